@@ -1,0 +1,116 @@
+// Julian dates against the standard values (Meeus, Astronomical Algorithms,
+// ch. 7, and the Explanatory Supplement), and the positive remainder.
+#include "Lumak3Unit2.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+
+namespace
+{
+
+double JulianDay(int day, int month, int year)
+{
+    return JulianDate(0, 0, 0, day, month, year, 0, 0);
+}
+
+struct CalendarCase {
+    const char* what;
+    int year, month, day, hour, minute;
+    double jd;
+};
+
+TEST(JulianDate, MatchesStandardValues)
+{
+    const CalendarCase cases[] = {
+        { "J2000", 2000, 1, 1, 12, 0, 2451545.0 },
+        { "2000 Jan 1.0", 2000, 1, 1, 0, 0, 2451544.5 },
+        { "1999 Jan 1.0", 1999, 1, 1, 0, 0, 2451179.5 },
+        { "1987 Jan 27.0", 1987, 1, 27, 0, 0, 2446822.5 },
+        { "1988 Jun 19.5", 1988, 6, 19, 12, 0, 2447332.0 },
+        { "1900 Jan 1.0", 1900, 1, 1, 0, 0, 2415020.5 },
+        { "1600 Jan 1.0", 1600, 1, 1, 0, 0, 2305447.5 },
+        { "1600 Dec 31.0", 1600, 12, 31, 0, 0, 2305812.5 },
+        { "Gregorian 1582 Oct 15.0", 1582, 10, 15, 0, 0, 2299160.5 },
+        { "Julian 1582 Oct 4.0", 1582, 10, 4, 0, 0, 2299159.5 },
+        { "837 Apr 10.3", 837, 4, 10, 7, 12, 2026871.8 },
+        { "-123 Dec 31.0", -123, 12, 31, 0, 0, 1676496.5 },
+        { "-122 Jan 1.0", -122, 1, 1, 0, 0, 1676497.5 },
+        { "-1000 Jul 12.5", -1000, 7, 12, 12, 0, 1356001.0 },
+        { "-1000 Feb 29.0", -1000, 2, 29, 0, 0, 1355866.5 },
+        { "-1001 Aug 17.9", -1001, 8, 17, 21, 36, 1355671.4 },
+        { "-4712 Jan 1.0", -4712, 1, 1, 0, 0, -0.5 },
+        { "-4712 Jan 1.5 (JD 0)", -4712, 1, 1, 12, 0, 0.0 },
+    };
+    for (const CalendarCase& c : cases) {
+        const double jd = JulianDate(c.hour, c.minute, 0, c.day, c.month, c.year, 0, 0);
+        if (c.hour == 0 && c.minute == 0)
+            EXPECT_EQ(jd, c.jd) << c.what; // whole-day values are exact
+        else
+            EXPECT_NEAR(jd, c.jd, 1e-6) << c.what;
+    }
+}
+
+TEST(JulianDate, ChoosesCalendarByUncorrectedCount)
+{
+    const double oct4 = JulianDay(4, 10, 1582);
+    const double oct15 = JulianDay(15, 10, 1582);
+    EXPECT_EQ(oct15 - oct4, 1.0);
+    // 5 October as typed still counts as Julian: the day after 4 October.
+    EXPECT_EQ(JulianDay(5, 10, 1582) - oct4, 1.0);
+    // 6 October as typed is corrected and lands nine days before 15 October.
+    EXPECT_EQ(oct15 - JulianDay(6, 10, 1582), 9.0);
+}
+
+TEST(JulianDate, ConsecutiveMidnightsAreOneDayApart)
+{
+    // Every day of years on both sides of year 0 and of 1582: Julian leap
+    // rule before the reform, Gregorian after.
+    for (int year : { -4713, -4712, -1, 0, 1, 1899, 1900, 2000, 2100 }) {
+        const int mod4 = ((year % 4) + 4) % 4;
+        const bool leap
+            = year < 1582 ? mod4 == 0 : (mod4 == 0 && year % 100 != 0) || year % 400 == 0;
+        const int days[] = { 31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+        double previous = JulianDay(31, 12, year - 1);
+        for (int month = 1; month <= 12; ++month) {
+            for (int day = 1; day <= days[month - 1]; ++day) {
+                const double jd = JulianDay(day, month, year);
+                ASSERT_EQ(jd - std::floor(jd), 0.5) << year << '-' << month << '-' << day;
+                ASSERT_EQ(jd - previous, 1.0) << year << '-' << month << '-' << day;
+                previous = jd;
+            }
+        }
+    }
+}
+
+TEST(JulianDate, AddsTimeOfDayLessZoneAndDaylightSaving)
+{
+    const double day = JulianDay(21, 3, 2024);
+    // Near JD 2.46e6 a double resolves about 5e-10 days.
+    EXPECT_NEAR(JulianDate(12, 30, 1, 21, 3, 2024, 0, 2) - day, 9.5 / 24, 1e-9);
+    EXPECT_NEAR(JulianDate(0, 0, 0, 21, 3, 2024, 1800, -1) - day, 1.5 / 24, 1e-9);
+}
+
+TEST(JulianDate, LeavesArgumentsUnchanged)
+{
+    const int hour = 3, minute = 4, dst = 0, day = 5, month = 2, year = 1950;
+    const double second = 6, zone = 1;
+    int m = month, y = year;
+    JulianDate(hour, minute, dst, day, m, y, second, zone);
+    EXPECT_EQ(m, 2);
+    EXPECT_EQ(y, 1950);
+}
+
+TEST(PositiveMod, BringsRemainderIntoRange)
+{
+    struct Case {
+        int a, b, r;
+    } const cases[] = { { -1, 7, 6 }, { -8, 7, 6 }, { 1950, 400, 350 }, { -400, 400, 0 },
+        { 0, 7, 0 }, { 13, 7, 6 }, { -7, 7, 0 }, { 2000, 100, 0 }, { INT_MIN, 7, 5 },
+        { INT_MAX, 7, 1 }, { -1, 400, 399 } };
+    for (const Case& c : cases)
+        EXPECT_EQ(PositiveMod(c.a, c.b), c.r) << c.a << " mod " << c.b;
+}
+
+} // namespace

@@ -1,0 +1,242 @@
+// The table run: the file it writes, its inputs, its bounds and its I/O
+// failures, each in a fresh working directory.
+#include "Lumak3Unit1.h"
+#include "platform/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The lines of a CR LF text, each checked to end in CR LF.
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t eol = text.find("\r\n", pos);
+        if (eol == std::string::npos) {
+            ADD_FAILURE() << "last line without CR LF: " << text.substr(pos);
+            break;
+        }
+        lines.push_back(text.substr(pos, eol - pos));
+        pos = eol + 2;
+    }
+    return lines;
+}
+
+class TableRun : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previous = fs::current_path();
+        char pattern[] = "/tmp/lumak3-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        fs::current_path(dir);
+    }
+    void TearDown() override
+    {
+        fs::current_path(previous);
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, ec);
+        fs::remove_all(dir, ec);
+    }
+    std::vector<std::string> Rows()
+    {
+        std::vector<std::string> lines = Lines(ReadFile(ResultFileName));
+        EXPECT_GE(lines.size(), 7u);
+        lines.erase(lines.begin(), lines.begin() + std::min<std::size_t>(7, lines.size()));
+        return lines;
+    }
+
+    fs::path previous;
+    fs::path dir;
+};
+
+TEST_F(TableRun, WritesTheFileByteForByte)
+{
+    EasterTableRun("2024", "1");
+    EXPECT_EQ(ReadFile(ResultFileName), ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ"));
+}
+
+TEST_F(TableRun, DefaultsGive108LinesInColumns)
+{
+    EasterTableRun("1950", "100");
+    const std::vector<std::string> lines = Lines(ReadFile(ResultFileName));
+    ASSERT_EQ(lines.size(), 108u);
+    EXPECT_EQ(lines[5], "      Year        Easter");
+    EXPECT_EQ(lines[6], "      ==================");
+    EXPECT_EQ(lines[7], "      1950       2 April");
+    EXPECT_EQ(lines.back().substr(0, 10), "      2050");
+    for (std::size_t i = 7; i < lines.size(); ++i) {
+        const std::string& row = lines[i];
+        ASSERT_EQ(row.size(), 24u) << row;
+        EXPECT_EQ(row.substr(6, 4), std::to_string(1950 + i - 7));
+        EXPECT_TRUE(row.substr(19) == "March" || row.substr(19) == "April") << row;
+        EXPECT_NE(row.back(), ' ');
+    }
+}
+
+// The row of a year as the table lays it out, from the year's date alone.
+std::string RowOf(int year)
+{
+    const TEasterDate date = EasterDate(year);
+    std::string row = "      ";
+    row += std::to_string(year);
+    row += date.Day < 10 ? "       " : "      ";
+    row += std::to_string(date.Day);
+    row += ' ';
+    row += date.Month;
+    return row;
+}
+
+TEST_F(TableRun, ReadsTrimmedAndLenientInputs)
+{
+    struct Case {
+        const char* start;
+        const char* count;
+        std::vector<int> years;
+    } const cases[] = {
+        { "  2008 \t", "0", { 2008 } },
+        { "2024", "-5", { 2024 } },
+        { "2024", "", { 2024 } },
+        { "2024", " 1x", { 2024, 2025 } },
+        { "", "0", { 0 } },
+        { "abc", "2", { 0, 1, 2 } },
+        { "99999999999", "0", { 0 } },
+        { "-1", "+1", { -1, 0 } },
+        { "\r\n1950\r\n", "-2147483648", { 1950 } },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> expected;
+        for (int year : c.years)
+            expected.push_back(RowOf(year));
+        EasterTableRun(c.start, c.count);
+        EXPECT_EQ(Rows(), expected) << '"' << c.start << "\", \"" << c.count << '"';
+    }
+    EXPECT_EQ(RowOf(2008), "      2008      23 March");
+}
+
+TEST_F(TableRun, YearInsideRunEqualsYearAlone)
+{
+    EasterTableRun("1950", "100");
+    const std::vector<std::string> rows = Rows();
+    ASSERT_EQ(rows.size(), 101u);
+    EXPECT_EQ(rows[58], "      2008      23 March");
+    for (int i = 0; i < 101; ++i)
+        ASSERT_EQ(rows[static_cast<std::size_t>(i)], RowOf(1950 + i));
+}
+
+TEST_F(TableRun, StopsAtTopOfIntegerRange)
+{
+    EasterTableRun("2147483646", "2147483647");
+    const std::vector<std::string> rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].substr(0, 16), "      2147483646");
+    EXPECT_EQ(rows[1].substr(0, 16), "      2147483647");
+
+    EasterTableRun("-2147483648", "-1");
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows()[0].substr(0, 17), "      -2147483648");
+}
+
+TEST_F(TableRun, SecondRunReplacesFirst)
+{
+    EasterTableRun("1950", "100");
+    EasterTableRun("2024", "1");
+    EXPECT_EQ(ReadFile(ResultFileName), ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ"));
+}
+
+// Runs the table and returns the message of the EInOutError it raised.
+std::string FailureOf(const char* start, const char* count)
+{
+    try {
+        EasterTableRun(start, count);
+    } catch (const EInOutError& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+TEST_F(TableRun, DirectoryInTheWayIsReported)
+{
+    fs::create_directory(ResultFileName);
+    const std::string message = FailureOf("1950", "100");
+    EXPECT_NE(message.find("LUMAK3.REZ"), std::string::npos) << message;
+    EXPECT_NE(message.find("creating"), std::string::npos) << message;
+    EXPECT_NE(message.find(std::strerror(EISDIR)), std::string::npos) << message;
+}
+
+TEST_F(TableRun, FullDeviceIsReportedAtWriteOrClose)
+{
+    fs::create_symlink("/dev/full", ResultFileName);
+    // A short table fails when the close flushes it, a long one while rows
+    // are written; neither failure may be lost.
+    for (const char* count : { "0", "100000" }) {
+        const std::string message = FailureOf("1950", count);
+        EXPECT_NE(message.find("LUMAK3.REZ"), std::string::npos) << message;
+        EXPECT_NE(message.find("writing"), std::string::npos) << message;
+        EXPECT_NE(message.find(std::strerror(ENOSPC)), std::string::npos) << message;
+    }
+}
+
+TEST_F(TableRun, ReadOnlyDirectoryIsReported)
+{
+    fs::permissions(dir,
+        fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
+            | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    // Root writes anywhere: the run then goes in a child that gives up root.
+    int pipeFd[2];
+    ASSERT_EQ(pipe(pipeFd), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(pipeFd[0]);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        const std::string message = FailureOf("1950", "100");
+        if (write(pipeFd[1], message.data(), message.size()) < 0)
+            _exit(3);
+        _exit(0);
+    }
+    close(pipeFd[1]);
+    std::string message;
+    char buf[256];
+    for (ssize_t n; (n = read(pipeFd[0], buf, sizeof buf)) > 0;)
+        message.append(buf, static_cast<std::size_t>(n));
+    close(pipeFd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "cannot give up root here";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(message.find("LUMAK3.REZ"), std::string::npos) << message;
+    EXPECT_NE(message.find(std::strerror(EACCES)), std::string::npos) << message;
+    EXPECT_FALSE(fs::exists(dir / ResultFileName));
+}
+
+} // namespace
