@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -83,6 +84,38 @@ std::string_view FormatRow(std::int32_t year, const TEasterDate& date, char* buf
 
 } // namespace
 
+double ReduceDegrees(double x)
+{
+    // The remainder x - 360 n is exact whenever n is the right quotient (x and
+    // 360 n are multiples of the spacing of x, and the result is small), so
+    // only the quotient needs care: fl(x / 360) may be one off near a multiple
+    // of 360, and one exact step of 360 mends it.  Negative x follows fmod's
+    // route (a remainder in -360 .. 0, then 360 added, rounded once).
+    if (!(std::fabs(x) < 0x1p52) || x == 0)
+        return ReduceDegreesByFmod(x);
+    double r = x - std::trunc(x / 360) * 360;
+    if (x >= 0) {
+        if (r < 0)
+            r += 360;
+        else if (r >= 360)
+            r -= 360;
+        return r;
+    }
+    if (r > 0)
+        r -= 360;
+    else if (r <= -360)
+        r += 360;
+    return r < 0 ? r + 360 : -0.0; // fmod keeps the sign of x on a zero remainder
+}
+
+double ReduceDegreesByFmod(double x)
+{
+    double r = std::fmod(x, 360.0);
+    if (r < 0)
+        r += 360;
+    return r;
+}
+
 double SunLongitude(double jd)
 {
     const double T = (jd - Epoch1900) / 36525;
@@ -91,11 +124,7 @@ double SunLongitude(double jd)
         * (std::numbers::pi / 180);
     const double C = (1.91946 - 0.004789 * T - 0.000014 * T * T) * std::sin(M)
         + (0.020094 - 0.0001 * T) * std::sin(2 * M) + 0.000293 * std::sin(3 * M);
-    // fmod leaves exactly what repeated subtraction of 360 would.
-    double lambda = std::fmod(L + C, 360.0);
-    if (lambda < 0)
-        lambda += 360;
-    return lambda;
+    return ReduceDegrees(L + C);
 }
 
 double EquinoxScan(double start)
@@ -112,11 +141,131 @@ double EquinoxScan(double start)
     return EQ;
 }
 
-TEasterDay EasterDayOfYear(const int& Year)
+namespace
+{
+
+// The samples of an equinox window as arithmetic: sample i is start + i * Step
+// exactly, i = 0 .. Last.  Holds when the whole window lies in one binade:
+// there every double is a multiple of the same spacing u, so each accumulated
+// addition of HourStep adds HourStep rounded to a multiple of u.
+struct TSampleGrid {
+    double Start;
+    double Step;
+    int Last;
+    double At(int i) const
+    {
+        return Start + i * Step;
+    }
+};
+
+bool UniformGrid(double start, TSampleGrid& grid)
+{
+    const double end = start + 8; // past every sample and every sum formed
+    // Sign and exponent fields: equal for start and end when both lie in one binade.
+    const auto head = [](double x) { return std::bit_cast<std::uint64_t>(x) >> 52; };
+    const int exponent = static_cast<int>(head(start) & 0x7ff) - 1023;
+    if (head(start) != head(end) || exponent < 3 || exponent > 1000)
+        return false;
+    const double u = std::ldexp(1.0, exponent - 52);
+    const double q = HourStep / u; // exact: a power-of-two scaling
+    if (q - std::floor(q) == 0.5)
+        return false; // a tie would round by the parity of each sum
+    grid.Start = start;
+    grid.Step = std::nearbyint(q) * u;
+    // The scan goes on while start + 7 >= jd.
+    const double bound = start + 7;
+    int n = static_cast<int>(7 / grid.Step);
+    while (grid.At(n + 1) <= bound)
+        ++n;
+    while (n > 0 && grid.At(n) > bound)
+        --n;
+    grid.Last = n;
+    return true;
+}
+
+// Predicts the moment at which the longitude wraps past 360 degrees nearest
+// to jd: a second-order step from the longitude and its rates at jd, the
+// sines of 2M and 3M taken from those of M.  Only a guess; the search checks it.
+double PredictWrap(double jd)
+{
+    constexpr double rad = std::numbers::pi / 180;
+    const double T = (jd - Epoch1900) / 36525;
+    const double L = 279.69668 + 36000.76892 * T + 0.0003025 * T * T;
+    const double dL = 36000.76892 + 0.000605 * T;
+    const double M = (358.47583 + 35999.04975 * T - 0.00015 * T * T - 0.0000033 * T * T * T) * rad;
+    const double dM = (35999.04975 - 0.0003 * T - 0.0000099 * T * T) * rad;
+    const double A = 1.91946 - 0.004789 * T - 0.000014 * T * T;
+    const double dA = -0.004789 - 0.000028 * T;
+    const double B = 0.020094 - 0.0001 * T;
+    // Single precision is ample for a guess, once M is reduced to one turn.
+    const auto m
+        = static_cast<float>(M - 2 * std::numbers::pi * std::nearbyint(M / (2 * std::numbers::pi)));
+    const double s1 = std::sin(m), c1 = std::cos(m);
+    const double s2 = 2 * s1 * c1, c2 = 1 - 2 * s1 * s1;
+    const double s3 = s1 * (3 - 4 * s1 * s1), c3 = c1 * (4 * c1 * c1 - 3);
+    const double C = A * s1 + B * s2 + 0.000293 * s3;
+    const double dC = dA * s1 + A * c1 * dM - 0.0001 * s2 + 2 * B * c2 * dM + 0.000879 * c3 * dM;
+    const double ddC = -A * s1 * dM * dM + 2 * dA * c1 * dM - 4 * B * s2 * dM * dM;
+    const double lambda = ReduceDegrees(L + C);
+    const double toGo = lambda >= 180 ? 360 - lambda : -lambda; // degrees
+    const double v = (dL + dC) / 36525; // degrees a day
+    const double a = (0.000605 + ddC) / (36525.0 * 36525.0); // degrees a day squared
+    double dt = toGo / v;
+    dt -= 0.5 * a * dt * dt / v;
+    return jd + dt;
+}
+
+} // namespace
+
+double EquinoxSearch(double start)
+{
+    TSampleGrid grid;
+    if (!UniformGrid(start, grid))
+        return EquinoxScan(start);
+
+    // In the window the longitude spans under 14 degrees: a sample lies
+    // before the wrap when its longitude is at least 180.  The samples before
+    // it form a prefix; the one wanted is the last of that prefix, or the
+    // last sample when no wrap is inside the window.
+    auto before = [&](int i) { return SunLongitude(grid.At(i)) >= 180; };
+
+    const double guess = std::floor((PredictWrap(start + 3.5) - start) / grid.Step);
+    const int p = static_cast<int>(std::clamp(guess, 0.0, static_cast<double>(grid.Last)));
+
+    // Bracket the end of the prefix around the guess, widening the step each
+    // time: lo is before the wrap (or -1), hi after it (or Last + 1).
+    int lo = 0;
+    int hi = 0;
+    if (before(p)) {
+        lo = p;
+        hi = p + 1;
+        for (int step = 2; hi <= grid.Last && before(hi); step *= 2) {
+            lo = hi;
+            hi = std::min(grid.Last + 1, lo + step);
+        }
+    } else {
+        hi = p;
+        lo = p - 1;
+        for (int step = 2; lo >= 0 && !before(lo); step *= 2) {
+            hi = lo;
+            lo = std::max(-1, hi - step);
+        }
+    }
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        (before(mid) ? lo : hi) = mid;
+    }
+    return grid.At(lo < 0 ? grid.Last : lo);
+}
+
+TEasterDay EasterDayOfYear(const int& Year, TEquinoxMethod Method)
 {
     TEasterDay r {};
 
-    r.EQ = EquinoxScan(JulianDate(0, 0, 0, 18, 3, Year, 0, 0));
+    const double start = JulianDate(0, 0, 0, 18, 3, Year, 0, 0);
+    const bool fast = Method == TEquinoxMethod::Fast && Year >= FastSearchFirstYear
+        && Year <= FastSearchLastYear;
+    r.EQ = fast ? EquinoxSearch(start) : EquinoxScan(start);
 
     r.Leap = PositiveMod(Year, 400) == 0 ? 1
         : PositiveMod(Year, 100) == 0    ? 0
@@ -148,16 +297,17 @@ TEasterDay EasterDayOfYear(const int& Year)
     return r;
 }
 
-TEasterDate EasterDate(const int& Year)
+TEasterDate EasterDate(const int& Year, TEquinoxMethod Method)
 {
-    const TEasterDay d = EasterDayOfYear(Year);
+    const TEasterDay d = EasterDayOfYear(Year, Method);
     int month = 0;
     int day = 0;
     CivilFromDays(DaysFromCivil(Year, 1, 1) + d.E - 1, month, day);
     return { day, MonthNames[static_cast<std::size_t>(month - 1)] };
 }
 
-void EasterTableRun(std::string_view StartYearText, std::string_view YearCountText)
+void EasterTableRun(
+    std::string_view StartYearText, std::string_view YearCountText, TEquinoxMethod Method)
 {
     TTextFile out(ResultFileName);
     out.Rewrite();
@@ -172,7 +322,7 @@ void EasterTableRun(std::string_view StartYearText, std::string_view YearCountTe
 
     char row[RowMax];
     for (std::int32_t year = StartYear;; ++year) {
-        out.WriteLn(FormatRow(year, EasterDate(year), row));
+        out.WriteLn(FormatRow(year, EasterDate(year, Method), row));
         if (year >= last)
             break;
     }
