@@ -1,6 +1,9 @@
-// The Easter table: the astronomical Easter date of one year, and the run
-// that writes the table of a range of years to LUMAK3.REZ.
+// The Easter table: the astronomical Easter date of one year, the run that
+// writes the table of a range of years to LUMAK3.REZ, and the window that
+// starts it.
 #pragma once
+
+#include "platform/Forms.h"
 
 #include <cstdint>
 #include <string_view>
@@ -92,3 +95,27 @@ inline constexpr const char* ResultFileName = "LUMAK3.REZ";
 // create, write or close the file; what was written before stays.
 void EasterTableRun(std::string_view StartYearText, std::string_view YearCountText,
     TEquinoxMethod Method = TEquinoxMethod::Fast);
+
+// The program's window: the first year and the number of years, Start and Cancel.
+class TEasterForm : public TForm
+{
+public:
+    explicit TEasterForm(TComponent* Owner);
+
+    TLabel* Label1;
+    TLabel* Label2;
+    TLabel* Label3;
+    TLabel* Label4;
+    TLabel* Label5;
+    TEdit* Edit1;
+    TEdit* Edit2;
+    TButton* Button1;
+    TButton* Button2;
+
+    // Start: runs the table with the two texts, then shows "Finished".
+    void Button1Click(TObject* Sender);
+    // Cancel: closes the window, which ends the program.
+    void Button2Click(TObject* Sender);
+};
+
+extern TEasterForm* EasterForm;

@@ -1,0 +1,10 @@
+// Lumak3: the astronomical date of Easter Sunday for a run of years.
+#include "Lumak3Unit1.h"
+
+int main()
+{
+    Application->Initialize();
+    Application->CreateForm(EasterForm);
+    Application->Run();
+    return 0;
+}

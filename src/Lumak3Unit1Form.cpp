@@ -1,0 +1,75 @@
+// The window of the Easter table.
+#include "Lumak3Unit1.h"
+
+TEasterForm* EasterForm = nullptr;
+
+TEasterForm::TEasterForm(TComponent* Owner)
+    : TForm(Owner)
+{
+    // The form, first: its font is the one its controls take.
+    SetCaption("EasterForm");
+    SetBorderStyle(TFormBorderStyle::bsDialog);
+    SetClientSize(443, 224);
+    SetPosition(192, 107);
+    SetColor(TColor::clBtnFace);
+    SetFont("MS Sans Serif", -11);
+
+    // Controls.
+    Label1 = new TLabel(this);
+    Label2 = new TLabel(this);
+    Label3 = new TLabel(this);
+    Label4 = new TLabel(this);
+    Label5 = new TLabel(this);
+    Edit1 = new TEdit(this);
+    Edit2 = new TEdit(this);
+    Button1 = new TButton(this);
+    Button2 = new TButton(this);
+
+    // Layout, texts and tab order.
+    Label1->SetBounds(48, 32, 323, 13);
+    Label1->SetCaption("Calculates the Easter Date accordingly to the astronomical algorithm ");
+    Label2->SetBounds(48, 56, 339, 13);
+    Label2->SetCaption("presented in the paper \"An Astronomical View-point on the Easter Date\"");
+    Label3->SetBounds(48, 110, 45, 13);
+    Label3->SetCaption("Start year");
+    Label4->SetBounds(48, 140, 51, 13);
+    Label4->SetCaption("Nr of years");
+    Label5->SetBounds(112, 184, 120, 13);
+    Label5->SetCaption("Output file: LUMAK3.REZ");
+
+    Edit1->SetBounds(112, 104, 121, 21);
+    Edit1->SetText("1950");
+    Edit1->SetTabOrder(0);
+    Edit2->SetBounds(112, 136, 121, 21);
+    Edit2->SetText("100");
+    Edit2->SetTabOrder(1);
+    Label3->SetFocusControl(Edit1);
+    Label4->SetFocusControl(Edit2);
+
+    Button1->SetBounds(296, 96, 75, 25);
+    Button1->SetCaption("&Start");
+    Button1->SetDefault(true);
+    Button1->SetTabOrder(2);
+    Button2->SetBounds(296, 136, 75, 25);
+    Button2->SetCaption("&Cancel");
+    Button2->SetTabOrder(3);
+    SetActiveControl(Edit1);
+
+    // Handlers.
+    Button1->OnClick = [this](TObject* Sender) { Button1Click(Sender); };
+    Button2->OnClick = [this](TObject* Sender) { Button2Click(Sender); };
+}
+
+void TEasterForm::Button1Click(TObject* /*Sender*/)
+{
+    {
+        const TBusyCursor busy;
+        EasterTableRun(Edit1->Text(), Edit2->Text());
+    }
+    ShowMessage("Finished");
+}
+
+void TEasterForm::Button2Click(TObject* /*Sender*/)
+{
+    Close();
+}

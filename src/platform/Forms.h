@@ -1,0 +1,215 @@
+// A small form-and-handler toolkit: the application object, forms, labels,
+// single-line edits and push buttons, the modal message box and the default
+// report of an error that escapes a handler.  Built on Qt Widgets, which
+// only Forms.cpp sees; nothing here knows about Easter.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QApplication;
+class TFormWindow;
+
+class TObject
+{
+public:
+    virtual ~TObject() = default;
+};
+
+// An event handler; Sender is the control that raised the event.
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// A component belongs to its owner, which destroys it.
+class TComponent : public TObject
+{
+public:
+    explicit TComponent(TComponent* AOwner);
+    ~TComponent() override;
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+
+protected:
+    // Destroys the owned components, the last created first.
+    void DestroyComponents();
+
+private:
+    std::vector<TComponent*> Components;
+};
+
+class TForm;
+
+// A control on a form: position and size in pixels within the form's client area.
+class TControl : public TComponent
+{
+public:
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    QWidget* Handle() const
+    {
+        return Widget;
+    }
+
+protected:
+    TControl(TForm* AOwner, QWidget* AWidget);
+    QWidget* Widget;
+};
+
+// A control that takes the focus, in its form's tab order.
+class TWinControl : public TControl
+{
+public:
+    void SetTabOrder(int ATabOrder);
+    int TabOrder() const
+    {
+        return TabOrderValue;
+    }
+
+protected:
+    TWinControl(TForm* AOwner, QWidget* AWidget);
+
+private:
+    TForm* Form;
+    int TabOrderValue = -1;
+};
+
+// A text that takes no focus.  With AutoSize (the default) it sizes itself
+// to its caption in the form's font, keeping its left and top.
+class TLabel : public TControl
+{
+public:
+    explicit TLabel(TForm* AOwner);
+    void SetCaption(const std::string& ACaption);
+    std::string Caption() const;
+    void SetAutoSize(bool AAutoSize);
+    // Names the control the label stands for; screen readers read the caption as its name.
+    void SetFocusControl(TWinControl* AControl);
+
+private:
+    void AdjustBounds();
+    QLabel* Label;
+    bool AutoSize = true;
+};
+
+// A single-line edit box.
+class TEdit : public TWinControl
+{
+public:
+    explicit TEdit(TForm* AOwner);
+    void SetText(const std::string& AText);
+    std::string Text() const;
+
+private:
+    QLineEdit* Edit;
+};
+
+// A push button; an ampersand in the caption marks its access key (Alt+key).
+// The default button is pressed by Enter unless another button has the focus.
+class TButton : public TWinControl
+{
+public:
+    explicit TButton(TForm* AOwner);
+    void SetCaption(const std::string& ACaption);
+    std::string Caption() const;
+    void SetDefault(bool ADefault);
+    TNotifyEvent OnClick;
+
+private:
+    QPushButton* Button;
+};
+
+enum class TFormBorderStyle { bsSizeable, bsDialog };
+enum class TColor { clBtnFace, clWindow };
+
+// A top-level window.  Its controls belong to it.  Escape does not close it.
+class TForm : public TComponent
+{
+public:
+    explicit TForm(TComponent* AOwner);
+    ~TForm() override;
+
+    void SetCaption(const std::string& ACaption);
+    void SetBorderStyle(TFormBorderStyle AStyle);
+    // Screen position of the window's frame.
+    void SetPosition(int ALeft, int ATop);
+    void SetClientSize(int AWidth, int AHeight);
+    void SetColor(TColor AColor);
+    // Font of the form and of the controls created after it; Height in
+    // pixels, negative for the character height as the design gives it.
+    void SetFont(const std::string& AName, int AHeight);
+    // The control that has the focus when the form is shown.
+    void SetActiveControl(TWinControl* AControl);
+
+    void Show();
+    void Close();
+    QWidget* Handle() const;
+
+private:
+    friend class TWinControl;
+    friend class TControl;
+    void ApplyTabOrder();
+
+    TFormWindow* Window;
+    TWinControl* ActiveControl = nullptr;
+    std::vector<TWinControl*> TabControls;
+    bool Sizeable = true;
+};
+
+// The application object: one per program.
+class TApplication : public TComponent
+{
+public:
+    TApplication();
+    ~TApplication() override;
+
+    // Starts the window system.  Without a display the program ends with a
+    // message to that effect.
+    void Initialize();
+    // Creates a form owned by the application; the first one is the main form.
+    template <class T> void CreateForm(T*& Reference)
+    {
+        Reference = new T(this);
+        if (!MainForm)
+            MainForm = Reference;
+    }
+    // Shows the main form and processes messages until it closes, then
+    // destroys the forms and shuts the window system down.
+    void Run();
+
+    // Caption of message boxes: the program's name.
+    std::string Title() const;
+    // The default report of an error that escapes a handler.
+    void ShowException(const std::exception& E);
+    // Calls a handler, reporting any error that escapes it.
+    void Dispatch(const std::function<void()>& Handler);
+
+    TForm* MainForm = nullptr;
+
+private:
+    std::unique_ptr<QApplication> App;
+};
+
+extern TApplication* Application;
+
+// Shows a text in a modal box with an OK button, centred on the screen,
+// captioned with the application's title; returns when it is dismissed.
+void ShowMessage(const std::string& Msg);
+
+// Shows the busy pointer for its lifetime.
+class TBusyCursor
+{
+public:
+    TBusyCursor();
+    ~TBusyCursor();
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};

@@ -1,0 +1,355 @@
+// The window, in process on Qt's offscreen platform: layout, defaults, keys,
+// the "Finished" box, the error report and Cancel, with key clicks sent into
+// the real widgets.
+#include "Lumak3Unit1.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// What a modal box showed before it was dismissed.
+struct BoxSeen {
+    bool shown = false;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool busyPointer = false;
+};
+
+// Watches for the next modal message box, reads it and presses Enter in it.
+void DismissNextBox(BoxSeen& seen)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, &seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        seen.shown = true;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        seen.busyPointer = QApplication::overrideCursor() != nullptr;
+        QTest::keyClick(box, Qt::Key_Return);
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int LineCount(const std::string& text)
+{
+    int n = 0;
+    for (std::size_t pos = 0; (pos = text.find("\r\n", pos)) != std::string::npos; pos += 2)
+        ++n;
+    return n;
+}
+
+class EasterFormTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previous = fs::current_path();
+        char pattern[] = "/tmp/lumak3-form-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        fs::current_path(dir);
+        form = new TEasterForm(nullptr);
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+        window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    }
+    void TearDown() override
+    {
+        delete form;
+        fs::current_path(previous);
+        fs::remove_all(dir);
+    }
+    QDialog* window() const
+    {
+        return static_cast<QDialog*>(form->Handle());
+    }
+    QLineEdit* edit(TEdit* e) const
+    {
+        return static_cast<QLineEdit*>(e->Handle());
+    }
+    QPushButton* button(TButton* b) const
+    {
+        return static_cast<QPushButton*>(b->Handle());
+    }
+
+    // Presses a key in a widget and returns the box the run ended with.
+    BoxSeen PressExpectingBox(
+        QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        BoxSeen seen;
+        DismissNextBox(seen);
+        QTest::keyClick(target, key, modifiers);
+        // Access keys click a moment later; the box then runs its own loop.
+        for (int i = 0; i < 100 && !seen.shown; ++i)
+            QTest::qWait(10);
+        return seen;
+    }
+
+    fs::path previous, dir;
+    TEasterForm* form = nullptr;
+};
+
+TEST_F(EasterFormTest, WindowIsAFixedDialog)
+{
+    EXPECT_EQ(window()->windowTitle(), "EasterForm");
+    EXPECT_EQ(window()->size(), QSize(443, 224));
+    EXPECT_EQ(window()->minimumSize(), QSize(443, 224));
+    EXPECT_EQ(window()->maximumSize(), QSize(443, 224));
+    EXPECT_EQ(window()->pos(), QPoint(192, 107));
+    const Qt::WindowFlags flags = window()->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(
+        window()->palette().color(QPalette::Window), window()->palette().color(QPalette::Button));
+}
+
+TEST_F(EasterFormTest, ControlsStandWhereDesigned)
+{
+    struct Case {
+        const char* name;
+        TControl* control;
+        int left, top, width, height;
+        QString text;
+    } const cases[] = {
+        { "Edit1", form->Edit1, 112, 104, 121, 21, "1950" },
+        { "Edit2", form->Edit2, 112, 136, 121, 21, "100" },
+        { "Button1", form->Button1, 296, 96, 75, 25, "&Start" },
+        { "Button2", form->Button2, 296, 136, 75, 25, "&Cancel" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.control->Handle()->geometry(), QRect(c.left, c.top, c.width, c.height))
+            << c.name;
+        auto* line = qobject_cast<QLineEdit*>(c.control->Handle());
+        auto* push = qobject_cast<QAbstractButton*>(c.control->Handle());
+        EXPECT_EQ(line ? line->text() : push->text(), c.text) << c.name;
+    }
+    EXPECT_TRUE(button(form->Button1)->isDefault());
+    EXPECT_FALSE(button(form->Button2)->isDefault());
+}
+
+TEST_F(EasterFormTest, LabelsShowTheirWholeText)
+{
+    struct Case {
+        const char* name;
+        TLabel* label;
+        int left, top;
+        QString caption;
+    } const cases[] = {
+        { "Label1", form->Label1, 48, 32,
+            "Calculates the Easter Date accordingly to the astronomical algorithm " },
+        { "Label2", form->Label2, 48, 56,
+            "presented in the paper \"An Astronomical View-point on the Easter Date\"" },
+        { "Label3", form->Label3, 48, 110, "Start year" },
+        { "Label4", form->Label4, 48, 140, "Nr of years" },
+        { "Label5", form->Label5, 112, 184, "Output file: LUMAK3.REZ" },
+    };
+    for (const Case& c : cases) {
+        QWidget* w = c.label->Handle();
+        EXPECT_EQ(static_cast<QLabel*>(w)->text(), c.caption) << c.name;
+        EXPECT_EQ(w->pos(), QPoint(c.left, c.top)) << c.name;
+        EXPECT_EQ(w->focusPolicy(), Qt::NoFocus) << c.name;
+        // Wide and high enough for the caption in the font it got, and inside the window.
+        const QFontMetrics metrics(w->font());
+        EXPECT_GE(w->width(), metrics.horizontalAdvance(c.caption)) << c.name;
+        EXPECT_GE(w->height(), metrics.height()) << c.name;
+        EXPECT_LE(w->geometry().right(), 443 - 1) << c.name;
+        EXPECT_LE(w->geometry().bottom(), 224 - 1) << c.name;
+    }
+}
+
+TEST_F(EasterFormTest, FontIsElevenPixelSansWithArialMetrics)
+{
+    const QFont font = form->Label2->Handle()->font();
+    EXPECT_EQ(font.family(), "MS Sans Serif");
+    EXPECT_EQ(font.pixelSize(), 11);
+    EXPECT_EQ(QFontInfo(font).family(), "Liberation Sans");
+}
+
+TEST_F(EasterFormTest, FieldsAreNamedForScreenReaders)
+{
+    EXPECT_EQ(form->Edit1->Handle()->accessibleName(), "Start year");
+    EXPECT_EQ(form->Edit2->Handle()->accessibleName(), "Nr of years");
+}
+
+TEST_F(EasterFormTest, FocusStartsInFirstFieldAndTabCycles)
+{
+    EXPECT_EQ(QApplication::focusWidget(), form->Edit1->Handle());
+    QWidget* const order[] = { form->Edit2->Handle(), form->Button1->Handle(),
+        form->Button2->Handle(), form->Edit1->Handle() };
+    for (QWidget* next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next);
+    }
+}
+
+TEST_F(EasterFormTest, EnterInEitherFieldRunsAndShowsFinished)
+{
+    for (TEdit* field : { form->Edit1, form->Edit2 }) {
+        fs::remove(ResultFileName);
+        field->Handle()->setFocus();
+        const BoxSeen box = PressExpectingBox(field->Handle(), Qt::Key_Return);
+        ASSERT_TRUE(box.shown);
+        EXPECT_EQ(box.text, "Finished");
+        EXPECT_EQ(box.title, QCoreApplication::applicationName());
+        EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+        EXPECT_FALSE(box.busyPointer);
+        EXPECT_EQ(LineCount(ReadFile(ResultFileName)), 108);
+        // Idle again, texts unchanged.
+        EXPECT_TRUE(window()->isVisible());
+        EXPECT_EQ(edit(form->Edit1)->text(), "1950");
+        EXPECT_EQ(edit(form->Edit2)->text(), "100");
+    }
+}
+
+TEST_F(EasterFormTest, RunsWithTheTextsTyped)
+{
+    edit(form->Edit1)->clear();
+    QTest::keyClicks(edit(form->Edit1), " 2024 ");
+    edit(form->Edit2)->clear();
+    QTest::keyClicks(edit(form->Edit2), "1");
+    const BoxSeen box = PressExpectingBox(edit(form->Edit2), Qt::Key_Enter);
+    ASSERT_TRUE(box.shown);
+    const std::string file = ReadFile(ResultFileName);
+    EXPECT_NE(file.find("\r\n      2024      24 March\r\n      2025      13 April\r\n"),
+        std::string::npos);
+    EXPECT_EQ(LineCount(file), 9);
+}
+
+TEST_F(EasterFormTest, AltSStartsAndStartWorksAgain)
+{
+    for (int run = 0; run < 2; ++run) {
+        // The offscreen platform has no window manager to hand activation
+        // back when a modal box closes; a desktop does.
+        window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+        const BoxSeen box = PressExpectingBox(window(), Qt::Key_S, Qt::AltModifier);
+        ASSERT_TRUE(box.shown) << run;
+        EXPECT_EQ(box.text, "Finished");
+    }
+}
+
+TEST_F(EasterFormTest, EnterOnFocusedButtonPressesIt)
+{
+    std::ofstream(ResultFileName) << "kept";
+    button(form->Button2)->setFocus();
+    QTest::keyClick(button(form->Button2), Qt::Key_Return);
+    EXPECT_FALSE(window()->isVisible());
+    EXPECT_EQ(ReadFile(ResultFileName), "kept");
+}
+
+TEST_F(EasterFormTest, EscapeDoesNothing)
+{
+    for (TWinControl* control :
+        std::initializer_list<TWinControl*> { form->Edit1, form->Button1 }) {
+        control->Handle()->setFocus();
+        QTest::keyClick(control->Handle(), Qt::Key_Escape);
+        EXPECT_TRUE(window()->isVisible());
+    }
+    EXPECT_FALSE(fs::exists(ResultFileName));
+}
+
+TEST_F(EasterFormTest, CancelAltCAndCloseBoxCloseWithoutTouchingFile)
+{
+    std::ofstream(ResultFileName) << "kept";
+    auto closeBy = [&](int way) {
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+        QSignalSpy finished(window(), &QDialog::finished);
+        if (way == 0)
+            QTest::mouseClick(button(form->Button2), Qt::LeftButton);
+        else if (way == 1)
+            QTest::keyClick(window(), Qt::Key_C, Qt::AltModifier);
+        else
+            window()->close(); // what the title bar's close box asks for
+        for (int i = 0; i < 50 && window()->isVisible(); ++i)
+            QTest::qWait(10);
+        EXPECT_FALSE(window()->isVisible()) << way;
+        EXPECT_EQ(finished.count(), 1) << way; // the signal that ends the program's loop
+    };
+    for (int way = 0; way < 3; ++way)
+        closeBy(way);
+    EXPECT_EQ(ReadFile(ResultFileName), "kept");
+}
+
+TEST_F(EasterFormTest, IOFailureIsReportedAndWindowStays)
+{
+    fs::create_directory(ResultFileName);
+    const BoxSeen error = PressExpectingBox(edit(form->Edit1), Qt::Key_Return);
+    ASSERT_TRUE(error.shown);
+    EXPECT_EQ(error.icon, QMessageBox::Critical);
+    EXPECT_TRUE(error.text.contains("LUMAK3.REZ")) << error.text.toStdString();
+    EXPECT_TRUE(error.text.contains("Is a directory")) << error.text.toStdString();
+    EXPECT_NE(error.text, "Finished");
+    EXPECT_FALSE(error.busyPointer);
+    // No "Finished" follows the report.
+    QTest::qWait(100);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // The window goes on working once the way is clear.
+    EXPECT_TRUE(window()->isVisible());
+    fs::remove(ResultFileName);
+    const BoxSeen box = PressExpectingBox(edit(form->Edit1), Qt::Key_Return);
+    EXPECT_EQ(box.text, "Finished");
+}
+
+TEST(BusyCursor, ShowsWaitPointerForItsLifetime)
+{
+    {
+        const TBusyCursor busy;
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    // Off screen unless told otherwise: no display is needed.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application->Initialize();
+    return RUN_ALL_TESTS();
+}
