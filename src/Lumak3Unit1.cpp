@@ -158,23 +158,29 @@ struct TSampleGrid {
     }
 };
 
+// 2 to the power e, for -1022 <= e <= 1023, built from its bits.
+double PowerOfTwo(int e)
+{
+    return std::bit_cast<double>(static_cast<std::uint64_t>(e + 1023) << 52);
+}
+
 bool UniformGrid(double start, TSampleGrid& grid)
 {
     const double end = start + 8; // past every sample and every sum formed
     // Sign and exponent fields: equal for start and end when both lie in one binade.
     const auto head = [](double x) { return std::bit_cast<std::uint64_t>(x) >> 52; };
     const int exponent = static_cast<int>(head(start) & 0x7ff) - 1023;
-    if (head(start) != head(end) || exponent < 3 || exponent > 1000)
+    if (head(start) != head(end) || exponent < 3 || exponent > 1000) // 2^3: room for 8 days
         return false;
-    const double u = std::ldexp(1.0, exponent - 52);
-    const double q = HourStep / u; // exact: a power-of-two scaling
+    const double u = PowerOfTwo(exponent - 52);
+    const double q = HourStep * PowerOfTwo(52 - exponent); // exact: HourStep / u
     if (q - std::floor(q) == 0.5)
         return false; // a tie would round by the parity of each sum
     grid.Start = start;
     grid.Step = std::nearbyint(q) * u;
     // The scan goes on while start + 7 >= jd.
     const double bound = start + 7;
-    int n = static_cast<int>(7 / grid.Step);
+    int n = static_cast<int>(7 * (1 / HourStep)); // then set right below
     while (grid.At(n + 1) <= bound)
         ++n;
     while (n > 0 && grid.At(n) > bound)
@@ -189,7 +195,7 @@ bool UniformGrid(double start, TSampleGrid& grid)
 double PredictWrap(double jd)
 {
     constexpr double rad = std::numbers::pi / 180;
-    const double T = (jd - Epoch1900) / 36525;
+    const double T = (jd - Epoch1900) * (1 / 36525.0);
     const double L = 279.69668 + 36000.76892 * T + 0.0003025 * T * T;
     const double dL = 36000.76892 + 0.000605 * T;
     const double M = (358.47583 + 35999.04975 * T - 0.00015 * T * T - 0.0000033 * T * T * T) * rad;
@@ -208,8 +214,8 @@ double PredictWrap(double jd)
     const double ddC = -A * s1 * dM * dM + 2 * dA * c1 * dM - 4 * B * s2 * dM * dM;
     const double lambda = ReduceDegrees(L + C);
     const double toGo = lambda >= 180 ? 360 - lambda : -lambda; // degrees
-    const double v = (dL + dC) / 36525; // degrees a day
-    const double a = (0.000605 + ddC) / (36525.0 * 36525.0); // degrees a day squared
+    const double v = (dL + dC) * (1 / 36525.0); // degrees a day
+    const double a = (0.000605 + ddC) * (1 / (36525.0 * 36525.0)); // degrees a day squared
     double dt = toGo / v;
     dt -= 0.5 * a * dt * dt / v;
     return jd + dt;
