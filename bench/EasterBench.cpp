@@ -3,6 +3,7 @@
 // Ends with the figures that matter, as ratios.
 #include "Lumak3Unit1.h"
 #include "Lumak3Unit2.h"
+#include "ScratchDir.h"
 #include "platform/SysUtils.h"
 
 #include <benchmark/benchmark.h>
@@ -61,26 +62,9 @@ void BM_EquinoxScan(benchmark::State& state)
 }
 BENCHMARK(BM_EquinoxScan);
 
-// A scratch working directory for the runs.
-struct ScratchDir {
-    ScratchDir()
-    {
-        previous = fs::current_path();
-        char pattern[] = "/tmp/lumak3-bench-XXXXXX";
-        dir = mkdtemp(pattern);
-        fs::current_path(dir);
-    }
-    ~ScratchDir()
-    {
-        fs::current_path(previous);
-        fs::remove_all(dir);
-    }
-    fs::path previous, dir;
-};
-
 long PeakKiB()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -89,7 +73,7 @@ long RunPeakGrowthKiB = 0;
 
 void BM_Run(benchmark::State& state, const char* start, const char* count, TEquinoxMethod method)
 {
-    ScratchDir scratch;
+    TScratchDir scratch;
     const long before = PeakKiB();
     for (auto _ : state)
         EasterTableRun(start, count, method);
@@ -113,13 +97,13 @@ BENCHMARK_CAPTURE(BM_Run, Fast_range_plain, "-200000", "370000", TEquinoxMethod:
 // Writes the bytes of a run's file, read back beforehand, line by line.
 void BM_WriteAlone(benchmark::State& state, const char* start, const char* count)
 {
-    ScratchDir scratch;
+    TScratchDir scratch;
     EasterTableRun(start, count);
     std::vector<std::string> lines;
     {
         std::ifstream in(ResultFileName, std::ios::binary);
         for (std::string line; std::getline(in, line);)
-            lines.push_back(line.substr(0, line.size() - 1));  // without CR
+            lines.push_back(line.substr(0, line.size() - 1)); // without CR
     }
     for (auto _ : state) {
         TTextFile out(ResultFileName);
@@ -142,7 +126,7 @@ public:
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration)
                 ns[run.benchmark_name()] = run.GetAdjustedRealTime()
-                                           * (run.time_unit == benchmark::kMillisecond ? 1e6 : 1);
+                    * (run.time_unit == benchmark::kMillisecond ? 1e6 : 1);
     }
     std::map<std::string, double> ns;
 };
@@ -162,15 +146,15 @@ int main(int argc, char** argv)
     };
     const double eval = at("BM_SunLongitude");
     std::printf("\nFast search per year:          %.2f longitude evaluations (scan: %.0f)\n",
-                at("BM_EquinoxSearch") / eval, at("BM_EquinoxScan") / eval);
+        at("BM_EquinoxSearch") / eval, at("BM_EquinoxScan") / eval);
     std::printf("Million years from 1950:       plain run / fast run = %.1f; fast run / writing "
                 "alone = %.1f\n",
-                at("BM_Run/Million_from_1950_plain") / at("BM_Run/Million_from_1950_fast"),
-                at("BM_Run/Million_from_1950_fast") / at("BM_WriteAlone/Million_from_1950"));
+        at("BM_Run/Million_from_1950_plain") / at("BM_Run/Million_from_1950_fast"),
+        at("BM_Run/Million_from_1950_fast") / at("BM_WriteAlone/Million_from_1950"));
     std::printf("Years -200000 .. 170000:       plain run / fast run = %.1f; fast run / writing "
                 "alone = %.1f\n",
-                at("BM_Run/Fast_range_plain") / at("BM_Run/Fast_range_fast"),
-                at("BM_Run/Fast_range_fast") / at("BM_WriteAlone/Fast_range"));
+        at("BM_Run/Fast_range_plain") / at("BM_Run/Fast_range_fast"),
+        at("BM_Run/Fast_range_fast") / at("BM_WriteAlone/Fast_range"));
     std::printf("Peak memory growth of a run:   %ld KiB\n", RunPeakGrowthKiB);
     benchmark::Shutdown();
 }

@@ -9,8 +9,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace
-{
+namespace {
 
 // Julian date of the epoch of the solar and lunar elements (1900 January 0.5).
 constexpr double Epoch1900 = 2415020.0;
@@ -141,8 +140,7 @@ double EquinoxScan(double start)
     return EQ;
 }
 
-namespace
-{
+namespace {
 
 // The samples of an equinox window as arithmetic: sample i is start + i * Step
 // exactly, i = 0 .. Last.  Holds when the whole window lies in one binade:

@@ -97,8 +97,7 @@ void EasterTableRun(std::string_view StartYearText, std::string_view YearCountTe
     TEquinoxMethod Method = TEquinoxMethod::Fast);
 
 // The program's window: the first year and the number of years, Start and Cancel.
-class TEasterForm : public TForm
-{
+class TEasterForm : public TForm {
 public:
     explicit TEasterForm(TComponent* Owner);
 

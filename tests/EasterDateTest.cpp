@@ -8,8 +8,7 @@
 
 #include <string>
 
-namespace
-{
+namespace {
 
 long long FloorDiv(long long a, long long b)
 {

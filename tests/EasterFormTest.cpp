@@ -2,6 +2,7 @@
 // the "Finished" box, the error report and Cancel, with key clicks sent into
 // the real widgets.
 #include "Lumak3Unit1.h"
+#include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,7 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 
 // What a modal box showed before it was dismissed.
 struct BoxSeen {
@@ -58,14 +58,6 @@ void DismissNextBox(BoxSeen& seen)
     timer->start();
 }
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 int LineCount(const std::string& text)
 {
     int n = 0;
@@ -74,16 +66,10 @@ int LineCount(const std::string& text)
     return n;
 }
 
-class EasterFormTest : public testing::Test
-{
+class EasterFormTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        previous = fs::current_path();
-        char pattern[] = "/tmp/lumak3-form-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        fs::current_path(dir);
         form = new TEasterForm(nullptr);
         form->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
@@ -93,8 +79,6 @@ protected:
     void TearDown() override
     {
         delete form;
-        fs::current_path(previous);
-        fs::remove_all(dir);
     }
     QDialog* window() const
     {
@@ -122,7 +106,7 @@ protected:
         return seen;
     }
 
-    fs::path previous, dir;
+    TScratchDir scratch;
     TEasterForm* form = nullptr;
 };
 

@@ -2,6 +2,7 @@
 // sample, for every year in which the fast search is used.
 #include "Lumak3Unit1.h"
 #include "Lumak3Unit2.h"
+#include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,44 +16,47 @@
 #include <utility>
 #include <vector>
 
-namespace
-{
+namespace {
 
 double WindowStart(int year)
 {
     return JulianDate(0, 0, 0, 18, 3, year, 0, 0);
 }
 
-struct Slice {
-    const char* name;
-    int first, last;
-};
-
-class FastSearchIdentity : public testing::TestWithParam<Slice>
+// Every year from first to last: the search's sample is the scan's, and so is
+// the day of Easter.
+void ExpectSameAsScan(int first, int last)
 {
-};
-
-TEST_P(FastSearchIdentity, SameSampleAsScanForEveryYear)
-{
-    int checked = 0;
-    for (int year = GetParam().first; year <= GetParam().last; ++year) {
+    for (int year = first; year <= last; ++year) {
         const double scan = EquinoxScan(WindowStart(year));
         // Through the per-year computation, which chooses the search.
         const TEasterDay fast = EasterDayOfYear(year);
         ASSERT_EQ(fast.EQ, scan) << year;
         const TEasterDay plain = EasterDayOfYear(year, TEquinoxMethod::Plain);
         ASSERT_EQ(fast.E, plain.E) << year;
-        ++checked;
     }
-    EXPECT_EQ(checked, GetParam().last - GetParam().first + 1);
 }
 
-// The fast range, whole, in slices that can run side by side.
-INSTANTIATE_TEST_SUITE_P(WholeRange, FastSearchIdentity,
-    testing::Values(Slice { "FirstToMinus100000", FastSearchFirstYear, -100001 },
-        Slice { "Minus100000ToMinus1", -100000, -1 }, Slice { "Year0To99999", 0, 99999 },
-        Slice { "Year100000ToLast", 100000, FastSearchLastYear }),
-    [](const testing::TestParamInfo<Slice>& info) { return std::string(info.param.name); });
+// The whole fast range, in slices that can run side by side.
+TEST(FastSearchIdentity, FirstYearToMinus100001)
+{
+    ExpectSameAsScan(FastSearchFirstYear, -100001);
+}
+
+TEST(FastSearchIdentity, Minus100000ToMinus1)
+{
+    ExpectSameAsScan(-100000, -1);
+}
+
+TEST(FastSearchIdentity, Year0To99999)
+{
+    ExpectSameAsScan(0, 99999);
+}
+
+TEST(FastSearchIdentity, Year100000ToLastYear)
+{
+    ExpectSameAsScan(100000, FastSearchLastYear);
+}
 
 TEST(FastSearch, CoversTheUsualYears)
 {
@@ -77,31 +81,14 @@ TEST(FastSearch, WindowWithoutWrapGivesLastSample)
         }
 }
 
-class FastRun : public testing::Test
-{
+class FastRun : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        previous = std::filesystem::current_path();
-        char pattern[] = "/tmp/lumak3-run-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        std::filesystem::current_path(dir);
-    }
-    void TearDown() override
-    {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(dir);
-    }
     static std::string Table(const char* start, const char* count, TEquinoxMethod method)
     {
         EasterTableRun(start, count, method);
-        std::ifstream in(ResultFileName, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return ReadFile(ResultFileName);
     }
-    std::filesystem::path previous, dir;
+    TScratchDir scratch;
 };
 
 TEST_F(FastRun, WritesTheSameBytesAsPlainRun)
@@ -117,8 +104,7 @@ TEST_F(FastRun, WritesTheSameBytesAsPlainRun)
 
 } // namespace
 
-namespace
-{
+namespace {
 
 TEST(ReduceDegrees, EqualsFmodReduction)
 {

@@ -7,8 +7,7 @@
 #include <climits>
 #include <cmath>
 
-namespace
-{
+namespace {
 
 double JulianDay(int day, int month, int year)
 {

@@ -5,8 +5,7 @@
 
 #include <climits>
 
-namespace
-{
+namespace {
 
 TEST(Trim, RemovesBlanksAndControlCharactersAtBothEnds)
 {

@@ -1,6 +1,7 @@
 // The table run: the file it writes, its inputs, its bounds and its I/O
 // failures, each in a fresh working directory.
 #include "Lumak3Unit1.h"
+#include "ScratchDir.h"
 #include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -19,16 +20,7 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+namespace {
 
 // The lines of a CR LF text, each checked to end in CR LF.
 std::vector<std::string> Lines(const std::string& text)
@@ -47,24 +39,8 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-class TableRun : public testing::Test
-{
+class TableRun : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        previous = fs::current_path();
-        char pattern[] = "/tmp/lumak3-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        fs::current_path(dir);
-    }
-    void TearDown() override
-    {
-        fs::current_path(previous);
-        std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, ec);
-        fs::remove_all(dir, ec);
-    }
     std::vector<std::string> Rows()
     {
         std::vector<std::string> lines = Lines(ReadFile(ResultFileName));
@@ -73,8 +49,8 @@ protected:
         return lines;
     }
 
-    fs::path previous;
-    fs::path dir;
+    TScratchDir scratch;
+    const fs::path& dir = scratch.Path();
 };
 
 TEST_F(TableRun, WritesTheFileByteForByte)

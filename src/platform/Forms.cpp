@@ -16,8 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace
-{
+namespace {
 
 QString ToQ(const std::string& s)
 {
@@ -27,8 +26,7 @@ QString ToQ(const std::string& s)
 } // namespace
 
 // The Qt window behind a form: a dialog, for its default-button handling.
-class TFormWindow : public QDialog
-{
+class TFormWindow : public QDialog {
 public:
     TFormWindow() = default;
 

@@ -17,8 +17,7 @@ class QPushButton;
 class QApplication;
 class TFormWindow;
 
-class TObject
-{
+class TObject {
 public:
     virtual ~TObject() = default;
 };
@@ -27,8 +26,7 @@ public:
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 // A component belongs to its owner, which destroys it.
-class TComponent : public TObject
-{
+class TComponent : public TObject {
 public:
     explicit TComponent(TComponent* AOwner);
     ~TComponent() override;
@@ -46,8 +44,7 @@ private:
 class TForm;
 
 // A control on a form: position and size in pixels within the form's client area.
-class TControl : public TComponent
-{
+class TControl : public TComponent {
 public:
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
     int Left() const;
@@ -65,8 +62,7 @@ protected:
 };
 
 // A control that takes the focus, in its form's tab order.
-class TWinControl : public TControl
-{
+class TWinControl : public TControl {
 public:
     void SetTabOrder(int ATabOrder);
     int TabOrder() const
@@ -84,8 +80,7 @@ private:
 
 // A text that takes no focus.  With AutoSize (the default) it sizes itself
 // to its caption in the form's font, keeping its left and top.
-class TLabel : public TControl
-{
+class TLabel : public TControl {
 public:
     explicit TLabel(TForm* AOwner);
     void SetCaption(const std::string& ACaption);
@@ -101,8 +96,7 @@ private:
 };
 
 // A single-line edit box.
-class TEdit : public TWinControl
-{
+class TEdit : public TWinControl {
 public:
     explicit TEdit(TForm* AOwner);
     void SetText(const std::string& AText);
@@ -114,8 +108,7 @@ private:
 
 // A push button; an ampersand in the caption marks its access key (Alt+key).
 // The default button is pressed by Enter unless another button has the focus.
-class TButton : public TWinControl
-{
+class TButton : public TWinControl {
 public:
     explicit TButton(TForm* AOwner);
     void SetCaption(const std::string& ACaption);
@@ -131,8 +124,7 @@ enum class TFormBorderStyle { bsSizeable, bsDialog };
 enum class TColor { clBtnFace, clWindow };
 
 // A top-level window.  Its controls belong to it.  Escape does not close it.
-class TForm : public TComponent
-{
+class TForm : public TComponent {
 public:
     explicit TForm(TComponent* AOwner);
     ~TForm() override;
@@ -165,8 +157,7 @@ private:
 };
 
 // The application object: one per program.
-class TApplication : public TComponent
-{
+class TApplication : public TComponent {
 public:
     TApplication();
     ~TApplication() override;
@@ -205,8 +196,7 @@ extern TApplication* Application;
 void ShowMessage(const std::string& Msg);
 
 // Shows the busy pointer for its lifetime.
-class TBusyCursor
-{
+class TBusyCursor {
 public:
     TBusyCursor();
     ~TBusyCursor();

@@ -6,8 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
 // Large enough that a long table costs few system calls.
 constexpr std::size_t BufferSize = 64 * 1024;

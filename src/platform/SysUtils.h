@@ -12,8 +12,7 @@
 
 // An input/output failure, raised at the operation that failed.
 // ErrorCode is the operating system's errno value.
-class EInOutError : public std::runtime_error
-{
+class EInOutError : public std::runtime_error {
 public:
     EInOutError(const std::string& message, int errorCode);
     int ErrorCode;
@@ -25,8 +24,7 @@ public:
 // EInOutError naming the file, the operation and the system's reason.  A
 // failure that only shows when the buffer is flushed is raised by the
 // WriteLn or the Close that flushes it, never dropped.
-class TTextFile
-{
+class TTextFile {
 public:
     explicit TTextFile(std::string fileName); // names the file; opens nothing
     ~TTextFile(); // closes without raising if still open
