@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -35,6 +36,9 @@ struct BoxSeen {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool busyPointer = false;
+    bool modal = false;
+    QPoint centre; // of the box
+    QPoint screenCentre; // of the screen it is on
 };
 
 // Watches for the next modal message box, reads it and presses Enter in it.
@@ -51,6 +55,9 @@ void DismissNextBox(BoxSeen& seen)
         seen.text = box->text();
         seen.icon = box->icon();
         seen.busyPointer = QApplication::overrideCursor() != nullptr;
+        seen.modal = box->isModal();
+        seen.centre = box->frameGeometry().center();
+        seen.screenCentre = box->screen()->availableGeometry().center();
         QTest::keyClick(box, Qt::Key_Return);
         timer->stop();
         timer->deleteLater();
@@ -216,6 +223,8 @@ TEST_F(EasterFormTest, EnterInEitherFieldRunsAndShowsFinished)
         EXPECT_EQ(box.title, QCoreApplication::applicationName());
         EXPECT_EQ(box.icon, QMessageBox::NoIcon);
         EXPECT_FALSE(box.busyPointer);
+        EXPECT_TRUE(box.modal);
+        EXPECT_LE((box.centre - box.screenCentre).manhattanLength(), 4);
         EXPECT_EQ(LineCount(ReadFile(ResultFileName)), 108);
         // Idle again, texts unchanged.
         EXPECT_TRUE(window()->isVisible());
