@@ -42,6 +42,8 @@ protected:
     }
 };
 
+// Lives to the end of the process: Run tears the window system down itself,
+// and a static object would outlive Qt's own statics.
 TApplication* Application = new TApplication;
 
 // ---- TComponent
