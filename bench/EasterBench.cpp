@@ -32,35 +32,19 @@ const std::vector<double>& Starts()
     return starts;
 }
 
-void BM_SunLongitude(benchmark::State& state)
+// One call of a routine per iteration, over the window starts of 1000 years.
+void BM_PerYear(benchmark::State& state, double (*routine)(double), double offset)
 {
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(SunLongitude(Starts()[i] + 2.5));
+        benchmark::DoNotOptimize(routine(Starts()[i] + offset));
         i = (i + 1) % Starts().size();
     }
 }
-BENCHMARK(BM_SunLongitude);
-
-void BM_EquinoxSearch(benchmark::State& state)
-{
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(EquinoxSearch(Starts()[i]));
-        i = (i + 1) % Starts().size();
-    }
-}
-BENCHMARK(BM_EquinoxSearch);
-
-void BM_EquinoxScan(benchmark::State& state)
-{
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(EquinoxScan(Starts()[i]));
-        i = (i + 1) % Starts().size();
-    }
-}
-BENCHMARK(BM_EquinoxScan);
+// Mid-window, where the longitude is that of an ordinary sample.
+BENCHMARK_CAPTURE(BM_PerYear, SunLongitude, &SunLongitude, 2.5);
+BENCHMARK_CAPTURE(BM_PerYear, EquinoxSearch, &EquinoxSearch, 0.0);
+BENCHMARK_CAPTURE(BM_PerYear, EquinoxScan, &EquinoxScan, 0.0);
 
 long PeakKiB()
 {
@@ -144,9 +128,9 @@ int main(int argc, char** argv)
                 return value;
         return 0.0;
     };
-    const double eval = at("BM_SunLongitude");
+    const double eval = at("BM_PerYear/SunLongitude");
     std::printf("\nFast search per year:          %.2f longitude evaluations (scan: %.0f)\n",
-        at("BM_EquinoxSearch") / eval, at("BM_EquinoxScan") / eval);
+        at("BM_PerYear/EquinoxSearch") / eval, at("BM_PerYear/EquinoxScan") / eval);
     std::printf("Million years from 1950:       plain run / fast run = %.1f; fast run / writing "
                 "alone = %.1f\n",
         at("BM_Run/Million_from_1950_plain") / at("BM_Run/Million_from_1950_fast"),

@@ -115,15 +115,33 @@ double ReduceDegreesByFmod(double x)
     return r;
 }
 
+namespace {
+
+// The Sun's elements at T Julian centuries from 1900 January 0.5: mean
+// longitude L (degrees), mean anomaly M (radians), and the coefficients A, B
+// of sin M and sin 2M in the equation of the centre (degrees).
+struct TSolarElements {
+    double L, M, A, B;
+};
+
+TSolarElements SolarElements(double T)
+{
+    return { 279.69668 + 36000.76892 * T + 0.0003025 * T * T,
+        (358.47583 + 35999.04975 * T - 0.00015 * T * T - 0.0000033 * T * T * T)
+            * (std::numbers::pi / 180),
+        1.91946 - 0.004789 * T - 0.000014 * T * T, 0.020094 - 0.0001 * T };
+}
+
+// Coefficient of sin 3M in the equation of the centre, degrees.
+constexpr double C3 = 0.000293;
+
+} // namespace
+
 double SunLongitude(double jd)
 {
-    const double T = (jd - Epoch1900) / 36525;
-    const double L = 279.69668 + 36000.76892 * T + 0.0003025 * T * T;
-    const double M = (358.47583 + 35999.04975 * T - 0.00015 * T * T - 0.0000033 * T * T * T)
-        * (std::numbers::pi / 180);
-    const double C = (1.91946 - 0.004789 * T - 0.000014 * T * T) * std::sin(M)
-        + (0.020094 - 0.0001 * T) * std::sin(2 * M) + 0.000293 * std::sin(3 * M);
-    return ReduceDegrees(L + C);
+    const TSolarElements e = SolarElements((jd - Epoch1900) / 36525);
+    const double C = e.A * std::sin(e.M) + e.B * std::sin(2 * e.M) + C3 * std::sin(3 * e.M);
+    return ReduceDegrees(e.L + C);
 }
 
 double EquinoxScan(double start)
@@ -194,21 +212,20 @@ double PredictWrap(double jd)
 {
     constexpr double rad = std::numbers::pi / 180;
     const double T = (jd - Epoch1900) * (1 / 36525.0);
-    const double L = 279.69668 + 36000.76892 * T + 0.0003025 * T * T;
+    const auto [L, M, A, B] = SolarElements(T);
+    // Their rates, per century.
     const double dL = 36000.76892 + 0.000605 * T;
-    const double M = (358.47583 + 35999.04975 * T - 0.00015 * T * T - 0.0000033 * T * T * T) * rad;
     const double dM = (35999.04975 - 0.0003 * T - 0.0000099 * T * T) * rad;
-    const double A = 1.91946 - 0.004789 * T - 0.000014 * T * T;
     const double dA = -0.004789 - 0.000028 * T;
-    const double B = 0.020094 - 0.0001 * T;
+    constexpr double dB = -0.0001;
     // Single precision is ample for a guess, once M is reduced to one turn.
     const auto m
         = static_cast<float>(M - 2 * std::numbers::pi * std::nearbyint(M / (2 * std::numbers::pi)));
     const double s1 = std::sin(m), c1 = std::cos(m);
     const double s2 = 2 * s1 * c1, c2 = 1 - 2 * s1 * s1;
     const double s3 = s1 * (3 - 4 * s1 * s1), c3 = c1 * (4 * c1 * c1 - 3);
-    const double C = A * s1 + B * s2 + 0.000293 * s3;
-    const double dC = dA * s1 + A * c1 * dM - 0.0001 * s2 + 2 * B * c2 * dM + 0.000879 * c3 * dM;
+    const double C = A * s1 + B * s2 + C3 * s3;
+    const double dC = dA * s1 + A * c1 * dM + dB * s2 + 2 * B * c2 * dM + 3 * C3 * c3 * dM;
     const double ddC = -A * s1 * dM * dM + 2 * dA * c1 * dM - 4 * B * s2 * dM * dM;
     const double lambda = ReduceDegrees(L + C);
     const double toGo = lambda >= 180 ? 360 - lambda : -lambda; // degrees

@@ -1,7 +1,6 @@
 #include "platform/Forms.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QDialog>
 #include <QFont>
 #include <QFontMetrics>
@@ -236,21 +235,12 @@ void TForm::SetCaption(const std::string& ACaption)
     Window->setWindowTitle(ToQ(ACaption));
 }
 
-void TForm::SetBorderStyle(TFormBorderStyle AStyle)
+void TForm::SetBorderStyle(TFormBorderStyle /*AStyle*/)
 {
-    Sizeable = AStyle == TFormBorderStyle::bsSizeable;
-    if (Sizeable) {
-        Window->setWindowFlags(Qt::Window);
-        Window->setMinimumSize(0, 0);
-        Window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        Window->setSizeGripEnabled(true);
-    } else {
-        // Title and close box only; fixed size.
-        Window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-            | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-        Window->setFixedSize(Window->size());
-        Window->setSizeGripEnabled(false);
-    }
+    Window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    Window->setFixedSize(Window->size());
+    Window->setSizeGripEnabled(false);
 }
 
 void TForm::SetPosition(int ALeft, int ATop)
@@ -260,18 +250,18 @@ void TForm::SetPosition(int ALeft, int ATop)
 
 void TForm::SetClientSize(int AWidth, int AHeight)
 {
-    if (Sizeable)
-        Window->resize(AWidth, AHeight);
-    else
+    // A dialog frame keeps whatever size it is given.
+    if (Window->minimumSize() == Window->maximumSize())
         Window->setFixedSize(AWidth, AHeight);
+    else
+        Window->resize(AWidth, AHeight);
 }
 
-void TForm::SetColor(TColor AColor)
+void TForm::SetColor(TColor /*AColor*/)
 {
+    // clBtnFace: the face colour of buttons as the window's background.
     QPalette palette = Window->palette();
-    const QPalette::ColorRole role
-        = AColor == TColor::clBtnFace ? QPalette::Button : QPalette::Base;
-    palette.setColor(QPalette::Window, palette.color(role));
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
     Window->setPalette(palette);
 }
 

@@ -120,8 +120,9 @@ private:
     QPushButton* Button;
 };
 
-enum class TFormBorderStyle { bsSizeable, bsDialog };
-enum class TColor { clBtnFace, clWindow };
+// bsDialog: title and close box only, no minimise or maximise box, fixed size.
+enum class TFormBorderStyle { bsDialog };
+enum class TColor { clBtnFace };
 
 // A top-level window.  Its controls belong to it.  Escape does not close it.
 class TForm : public TComponent {
@@ -153,7 +154,6 @@ private:
     TFormWindow* Window;
     TWinControl* ActiveControl = nullptr;
     std::vector<TWinControl*> TabControls;
-    bool Sizeable = true;
 };
 
 // The application object: one per program.
