@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build tree and checks what it declares and
-# holds, and that apt would install it here.
+# holds, that Debian's checkers accept it (lintian, appstreamcli), and that apt
+# would install it here.
 set -euo pipefail
 build=$(realpath "$1")
 work=$(mktemp -d)
@@ -17,14 +18,24 @@ for needed in libqt6widgets6 libqt6gui6 libqt6core6 fonts-liberation2; do
   grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 contents=$(dpkg-deb -c "$deb")
-for file in ./usr/bin/lumak3 ./usr/share/applications/lumak3.desktop \
-            ./usr/share/icons/hicolor/scalable/apps/lumak3.svg; do
+id=invalid.lumak3.lumak3
+for file in ./usr/bin/lumak3 ./usr/share/applications/$id.desktop \
+            ./usr/share/metainfo/$id.metainfo.xml ./usr/share/man/man1/lumak3.1.gz \
+            ./usr/share/icons/hicolor/scalable/apps/lumak3.svg \
+            ./usr/share/doc/lumak3/copyright ./usr/share/doc/lumak3/changelog.gz; do
   grep -q " $file\$" <<<"$contents" || fail "package lacks $file"
 done
-if command -v desktop-file-validate >/dev/null; then
-  dpkg-deb -x "$deb" "$work/root"
-  desktop-file-validate "$work/root/usr/share/applications/lumak3.desktop" || fail "desktop entry"
-fi
+
+# Errors and warnings fail; informational tags may stay.
+lintian --fail-on error,warning "$deb" \
+  >"$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
+dpkg-deb -x "$deb" "$work/root"
+appstreamcli validate-tree --no-net "$work/root" >"$work/appstream.log" 2>&1 \
+  || fail "appstreamcli: $(cat "$work/appstream.log")"
+desktop-file-validate "$work/root/usr/share/applications/$id.desktop" || fail "desktop entry"
+# Only the package's copy is stripped.
+file "$build/lumak3" | grep -q 'not stripped' || fail "build tree's lumak3 lost its symbols"
+
 if [[ $(id -u) -eq 0 ]]; then
   apt-get install --simulate -qq "$deb" >"$work/apt.log" 2>&1 || fail "apt: $(cat "$work/apt.log")"
 fi
