@@ -1,13 +1,16 @@
-// Costs of the Easter table: one longitude evaluation, the equinox search
+// Times of the Easter table: one longitude evaluation, the equinox search
 // and scan per year, whole runs with either, and writing the same bytes alone.
-// Ends with the figures that matter, as ratios.
-#include "Lumak3Unit1.h"
-#include "Lumak3Unit2.h"
+// Ends with the figures that matter, as ratios of times.  The counts of
+// evaluations are lumak3_count's.
+#include "Equinox.h"
+#include "RunOptions.h"
 #include "ScratchDir.h"
 #include "platform/SysUtils.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,7 +29,7 @@ const std::vector<double>& Starts()
     static const std::vector<double> starts = [] {
         std::vector<double> v;
         for (int year = 1950; year < 2950; ++year)
-            v.push_back(JulianDate(0, 0, 0, 18, 3, year, 0, 0));
+            v.push_back(EquinoxWindowStart(year));
         return v;
     }();
     return starts;
@@ -60,7 +63,7 @@ void BM_Run(benchmark::State& state, const char* start, const char* count, TEqui
     TScratchDir scratch;
     const long before = PeakKiB();
     for (auto _ : state)
-        EasterTableRun(start, count, method);
+        EasterTableRun(start, count, TRunOptions { method });
     if (method == TEquinoxMethod::Fast)
         RunPeakGrowthKiB = std::max(RunPeakGrowthKiB, PeakKiB() - before);
     state.counters["bytes"] = static_cast<double>(fs::file_size(ResultFileName));
@@ -129,7 +132,8 @@ int main(int argc, char** argv)
         return 0.0;
     };
     const double eval = at("BM_PerYear/SunLongitude");
-    std::printf("\nFast search per year:          %.2f longitude evaluations (scan: %.0f)\n",
+    std::printf("\nTime of the search for one year, in longitude-evaluation times: fast %.2f, "
+                "scan %.0f\n",
         at("BM_PerYear/EquinoxSearch") / eval, at("BM_PerYear/EquinoxScan") / eval);
     std::printf("Million years from 1950:       plain run / fast run = %.1f; fast run / writing "
                 "alone = %.1f\n",

@@ -1,5 +1,5 @@
 // Lumak3: the astronomical date of Easter Sunday for a run of years.
-#include "Lumak3Unit1.h"
+#include "Lumak3Unit1Form.h"
 
 int main()
 {

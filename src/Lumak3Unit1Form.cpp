@@ -1,4 +1,6 @@
 // The window of the Easter table.
+#include "Lumak3Unit1Form.h"
+
 #include "Lumak3Unit1.h"
 
 TEasterForm* EasterForm = nullptr;

@@ -1,34 +1,62 @@
 // The astronomical Easter date of one year: published examples, the worked
 // values of single years, and invariants over long ranges checked with an
-// independent weekday computation.
+// independent weekday computation and calendar.
 #include "Lumak3Unit1.h"
 #include "Lumak3Unit2.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <cstdint>
+#include <string_view>
 
 namespace {
 
-long long FloorDiv(long long a, long long b)
+// Rounded-down quotient, written here again so that the checks stand apart
+// from the code under test.
+std::int64_t Div(std::int64_t a, std::int64_t b)
 {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
 
 // Day of the week in the proleptic Gregorian calendar, 0 = Sunday
 // (Sakamoto's method, with floored divisions for years before 1).
-int Weekday(long long y, int m, int d)
+int Weekday(std::int64_t y, int m, int d)
 {
     static const int t[] = { 0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4 };
     if (m < 3)
         y -= 1;
-    const long long v = y + FloorDiv(y, 4) - FloorDiv(y, 100) + FloorDiv(y, 400) + t[m - 1] + d;
+    const std::int64_t v = y + Div(y, 4) - Div(y, 100) + Div(y, 400) + t[m - 1] + d;
     return static_cast<int>(((v % 7) + 7) % 7);
 }
 
-bool GregorianLeap(long long y)
+bool GregorianLeap(std::int64_t y)
 {
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+int MonthLength(std::int64_t y, int m)
+{
+    static const int lengths[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    return lengths[m - 1] + (m == 2 && GregorianLeap(y));
+}
+
+struct TDate {
+    std::int64_t year;
+    int month, day;
+};
+
+// The date that day n of a year stands for (n = 1 is 1 January; n may lie
+// before or past the year), by walking whole years, then months.
+TDate DayOfYear(std::int64_t year, std::int64_t n)
+{
+    while (n < 1)
+        n += 365 + GregorianLeap(--year);
+    while (n > 365 + GregorianLeap(year))
+        n -= 365 + GregorianLeap(year++);
+    int month = 1;
+    while (n > MonthLength(year, month))
+        n -= MonthLength(year, month++);
+    return { year, month, static_cast<int>(n) };
 }
 
 int MonthNumber(std::string_view name)
@@ -56,14 +84,30 @@ TEST(EasterDate, PublishedExamples)
         { 2008, 23, "March" },
         { 2024, 24, "March" },
         { 2025, 13, "April" },
-        // Before 1900 the lunation count is floored: 1700 is 4 April, not "32 April".
-        { 1700, 4, "April" },
     };
     for (const DateCase& c : cases) {
         const TEasterDate got = EasterDate(c.year);
         EXPECT_EQ(got.Day, c.day) << c.year;
         EXPECT_EQ(got.Month, c.month) << c.year;
     }
+}
+
+TEST(EasterDate, Year1700FollowsTheFirstNewMoonAfterFebruary)
+{
+    // Not a published value, but the one the rule gives once the lunation
+    // count is rounded down before 1900: truncated, the count lands a
+    // lunation late and the day "32 April" follows.  The new moon is the
+    // first after February that does not give way to the equinox, and
+    // 4 April is a Sunday 14 to 20 days after it.
+    const TEasterDay d = EasterDayOfYear(1700);
+    const double march1 = JulianDate(0, 0, 0, 1, 3, 1700, 0, 0);
+    EXPECT_GE(d.NM, march1);
+    EXPECT_GE(d.NM + 14, d.EQ);
+    EXPECT_LT(d.NM - 29.53058868, d.EQ - 14); // the lunation before gave way
+    const TEasterDate date = EasterDate(1700);
+    EXPECT_EQ(date.Day, 4);
+    EXPECT_EQ(date.Month, "April");
+    EXPECT_EQ(Weekday(1700, 4, 4), 0);
 }
 
 TEST(EasterDate, WorkedYears)
@@ -89,90 +133,53 @@ TEST(EasterDate, WorkedYears)
     EXPECT_EQ(y2008.E, 83);
 }
 
-TEST(Equinox, SampleIsTheHourBeforePublishedEquinox)
+// Over a range of years: the written date is a real date, the one that day
+// E of the year stands for, a Sunday 14 to 20 days after the new moon's day.
+void ExpectRealSundays(int first, int last, bool marchOrApril)
 {
-    // March equinoxes (UT) from the almanac.  The search works on the
-    // geometric longitude, a few minutes ahead of the apparent one, so the
-    // sample lies within the hour before the published moment, give or take.
-    struct Case {
-        int year, day, hour, minute;
-    } const cases[] = { { 1950, 21, 4, 35 }, { 2000, 20, 7, 35 }, { 2008, 20, 5, 48 },
-        { 2024, 20, 3, 6 }, { 2025, 20, 9, 1 } };
-    for (const Case& c : cases) {
-        const double published = JulianDate(c.hour, c.minute, 0, c.day, 3, c.year, 0, 0);
-        const double EQ = EasterDayOfYear(c.year).EQ;
-        EXPECT_LE(EQ, published + 0.25 / 24) << c.year;
-        EXPECT_GE(EQ, published - 1.25 / 24) << c.year;
+    for (std::int64_t y = first; y <= last; ++y) {
+        const int year = static_cast<int>(y);
+        const TEasterDay d = EasterDayOfYear(year);
+        const TEasterDate date = EasterDate(year);
+        const TDate real = DayOfYear(year, d.E);
+        ASSERT_EQ(MonthNumber(date.Month), real.month) << year << ": " << date.Month;
+        ASSERT_EQ(date.Day, real.day) << year;
+        ASSERT_EQ(Weekday(real.year, real.month, real.day), 0) << year;
+        ASSERT_GE(d.E - d.D, 14) << year;
+        ASSERT_LE(d.E - d.D, 20) << year;
+        if (marchOrApril) {
+            ASSERT_TRUE(real.year == year && (real.month == 3 || real.month == 4)) << year;
+        }
     }
-}
-
-TEST(Equinox, TakesLastSampleWhenLongitudeDoesNotWrap)
-{
-    // From 1 April the longitude stays near 11 degrees for the whole week.
-    const double start = JulianDate(0, 0, 0, 1, 4, 2000, 0, 0);
-    const double EQ = EquinoxScan(start);
-    EXPECT_LE(EQ, start + 7);
-    EXPECT_GT(EQ + HourStep, start + 7);
 }
 
 TEST(EasterDate, SundayInMarchOrAprilFromYear1To3823)
 {
-    for (int year = 1; year <= 3823; ++year) {
-        const TEasterDay d = EasterDayOfYear(year);
-        const TEasterDate date = EasterDate(year);
-        const int month = MonthNumber(date.Month);
-        ASSERT_TRUE(month == 3 || month == 4) << year << ": " << date.Month;
-        ASSERT_EQ(Weekday(year, month, date.Day), 0) << year;
-        // The written date is the day of the year counted.
-        const int dayOfYear = (month == 3 ? 59 : 90) + GregorianLeap(year) + date.Day;
-        ASSERT_EQ(dayOfYear, d.E) << year;
-        // First Sunday on or after the fourteenth day after the new moon.
-        ASSERT_GE(d.E - d.D, 14) << year;
-        ASSERT_LE(d.E - d.D, 20) << year;
-    }
+    ExpectRealSundays(1, 3823, true);
 }
 
 TEST(EasterDate, DatesBeforeYear1AreSundays)
 {
-    for (int year = -5000; year <= 0; ++year) {
-        const TEasterDay d = EasterDayOfYear(year);
-        const TEasterDate date = EasterDate(year);
-        const int month = MonthNumber(date.Month);
-        ASSERT_NE(month, 0) << year;
-        ASSERT_GE(date.Day, 1) << year;
-        ASSERT_EQ(Weekday(year, month, date.Day), 0)
-            << year << ": " << date.Day << ' ' << date.Month;
-        ASSERT_GE(d.E - d.D, 14) << year;
-        ASSERT_LE(d.E - d.D, 20) << year;
-    }
+    ExpectRealSundays(-5000, 0, false);
 }
 
 TEST(EasterDate, DayPastAprilIsWrittenAsMay)
 {
     // The mean lunation drifts from the Gregorian calendar by about a day in
-    // 130 years; 3824 is the first year whose day of the year lies past
-    // 30 April.  It is written as the day of May it stands for.
-    const TEasterDay d = EasterDayOfYear(3824);
-    const int april30 = 120 + d.Leap;
-    ASSERT_GT(d.E, april30);
+    // 130 years; 3824 is the first year whose Easter lies past 30 April.
     const TEasterDate date = EasterDate(3824);
+    EXPECT_EQ(date.Day, 2);
     EXPECT_EQ(date.Month, "May");
-    EXPECT_EQ(date.Day, d.E - april30);
-    EXPECT_EQ(Weekday(3824, 5, date.Day), 0);
+    EXPECT_EQ(Weekday(3824, 5, 2), 0);
 }
 
 TEST(EasterDate, RemoteYearsGiveRealDates)
 {
-    // Far from 1900 the day of the year leaves the year: every year still
-    // gets a real day of a real month, and a Sunday.
+    // Far from 1900 the day of the year leaves the year, by up to some 45,000
+    // years at the ends of the range: the date is still the real one, a Sunday.
     for (int year : { -2147483647 - 1, -1000000000, -250000, -20000, 5000, 20000, 250000,
-             1000000000, 2147483647 }) {
-        const TEasterDate date = EasterDate(year);
-        const int month = MonthNumber(date.Month);
-        ASSERT_NE(month, 0) << year;
-        ASSERT_GE(date.Day, 1) << year;
-        ASSERT_LE(date.Day, 31) << year;
-    }
+             1000000000, 2147483647 })
+        ExpectRealSundays(year, year, false);
 }
 
 } // namespace

@@ -2,12 +2,14 @@
 // the "Finished" box, the error report and Cancel, with key clicks sent into
 // the real widgets.
 #include "Lumak3Unit1.h"
+#include "Lumak3Unit1Form.h"
 #include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -22,7 +24,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;

@@ -1,9 +1,11 @@
-// Run-time helpers: trimming and the lenient number conversion.
+// Run-time helpers: trimming and the number conversions.
 #include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <string_view>
 
 namespace {
 
@@ -45,12 +47,17 @@ TEST(ValInt, ConvertsLeniently)
         EXPECT_EQ(ValInt(c.text), c.value) << '"' << c.text << '"';
 }
 
-TEST(IntToStr, PlainDecimal)
+TEST(IntToText, PlainDecimal)
 {
-    EXPECT_EQ(IntToStr(0), "0");
-    EXPECT_EQ(IntToStr(1950), "1950");
-    EXPECT_EQ(IntToStr(-44), "-44");
-    EXPECT_EQ(IntToStr(INT64_MIN), "-9223372036854775808");
+    struct Case {
+        std::int64_t value;
+        std::string_view text;
+    } const cases[] = { { 0, "0" }, { 1950, "1950" }, { -44, "-44" },
+        { INT64_MIN, "-9223372036854775808" }, { INT64_MAX, "9223372036854775807" } };
+    for (const Case& c : cases) {
+        char text[IntTextMax];
+        EXPECT_EQ(std::string_view(text, IntToText(c.value, text)), c.text);
+    }
 }
 
 } // namespace

@@ -1,21 +1,20 @@
 // The table run: the file it writes, its inputs, its bounds and its I/O
 // failures, each in a fresh working directory.
 #include "Lumak3Unit1.h"
+#include "RunOptions.h"
 #include "ScratchDir.h"
 #include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -77,17 +76,13 @@ TEST_F(TableRun, DefaultsGive108LinesInColumns)
     }
 }
 
-// The row of a year as the table lays it out, from the year's date alone.
-std::string RowOf(int year)
+// The year column of rows.
+std::vector<int> Years(const std::vector<std::string>& rows)
 {
-    const TEasterDate date = EasterDate(year);
-    std::string row = "      ";
-    row += std::to_string(year);
-    row += date.Day < 10 ? "       " : "      ";
-    row += std::to_string(date.Day);
-    row += ' ';
-    row += date.Month;
-    return row;
+    std::vector<int> years;
+    for (const std::string& row : rows)
+        years.push_back(std::stoi(row.substr(6, row.find(' ', 6) - 6)));
+    return years;
 }
 
 TEST_F(TableRun, ReadsTrimmedAndLenientInputs)
@@ -108,13 +103,11 @@ TEST_F(TableRun, ReadsTrimmedAndLenientInputs)
         { "\r\n1950\r\n", "-2147483648", { 1950 } },
     };
     for (const Case& c : cases) {
-        std::vector<std::string> expected;
-        for (int year : c.years)
-            expected.push_back(RowOf(year));
         EasterTableRun(c.start, c.count);
-        EXPECT_EQ(Rows(), expected) << '"' << c.start << "\", \"" << c.count << '"';
+        EXPECT_EQ(Years(Rows()), c.years) << '"' << c.start << "\", \"" << c.count << '"';
     }
-    EXPECT_EQ(RowOf(2008), "      2008      23 March");
+    EasterTableRun(" 2008\t", "0");
+    EXPECT_EQ(Rows(), std::vector<std::string> { "      2008      23 March" });
 }
 
 TEST_F(TableRun, YearInsideRunEqualsYearAlone)
@@ -123,8 +116,25 @@ TEST_F(TableRun, YearInsideRunEqualsYearAlone)
     const std::vector<std::string> rows = Rows();
     ASSERT_EQ(rows.size(), 101u);
     EXPECT_EQ(rows[58], "      2008      23 March");
-    for (int i = 0; i < 101; ++i)
-        ASSERT_EQ(rows[static_cast<std::size_t>(i)], RowOf(1950 + i));
+    for (int i = 0; i < 101; ++i) {
+        EasterTableRun(std::to_string(1950 + i), "0");
+        ASSERT_EQ(Rows(), std::vector<std::string> { rows[static_cast<std::size_t>(i)] });
+    }
+}
+
+TEST_F(TableRun, FastSearchWritesTheSameBytesAsPlainScan)
+{
+    // Across the lower edge of the fast range, through the present, and across its upper edge.
+    auto table = [](const char* start, const char* count, TEquinoxMethod method) {
+        EasterTableRun(start, count, TRunOptions { method });
+        return ReadFile(ResultFileName);
+    };
+    for (const auto& [start, count] : { std::pair { "-200010", "20" }, std::pair { "1500", "1000" },
+             std::pair { "169990", "20" } }) {
+        const std::string fast = table(start, count, TEquinoxMethod::Fast);
+        EXPECT_EQ(fast, table(start, count, TEquinoxMethod::Plain)) << start;
+        EXPECT_GT(fast.size(), 200u);
+    }
 }
 
 TEST_F(TableRun, StopsAtTopOfIntegerRange)

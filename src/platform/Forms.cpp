@@ -82,26 +82,6 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
     Widget->setGeometry(ALeft, ATop, AWidth, AHeight);
 }
 
-int TControl::Left() const
-{
-    return Widget->x();
-}
-
-int TControl::Top() const
-{
-    return Widget->y();
-}
-
-int TControl::Width() const
-{
-    return Widget->width();
-}
-
-int TControl::Height() const
-{
-    return Widget->height();
-}
-
 // ---- TWinControl
 
 TWinControl::TWinControl(TForm* AOwner, QWidget* AWidget)
@@ -135,17 +115,6 @@ void TLabel::SetCaption(const std::string& ACaption)
     AdjustBounds();
 }
 
-std::string TLabel::Caption() const
-{
-    return Label->text().toStdString();
-}
-
-void TLabel::SetAutoSize(bool AAutoSize)
-{
-    AutoSize = AAutoSize;
-    AdjustBounds();
-}
-
 void TLabel::SetFocusControl(TWinControl* AControl)
 {
     Label->setBuddy(AControl->Handle());
@@ -154,8 +123,6 @@ void TLabel::SetFocusControl(TWinControl* AControl)
 
 void TLabel::AdjustBounds()
 {
-    if (!AutoSize)
-        return;
     const QFontMetrics metrics(Label->font());
     // Advance of the whole text, and the glyphs' own extent where they reach past it.
     const int width = std::max(
@@ -200,11 +167,6 @@ void TButton::SetCaption(const std::string& ACaption)
     Button->setText(ToQ(ACaption));
 }
 
-std::string TButton::Caption() const
-{
-    return Button->text().toStdString();
-}
-
 void TButton::SetDefault(bool ADefault)
 {
     Button->setDefault(ADefault);
@@ -235,12 +197,16 @@ void TForm::SetCaption(const std::string& ACaption)
     Window->setWindowTitle(ToQ(ACaption));
 }
 
-void TForm::SetBorderStyle(TFormBorderStyle /*AStyle*/)
+void TForm::SetBorderStyle(TFormBorderStyle AStyle)
 {
-    Window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-        | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    Window->setFixedSize(Window->size());
-    Window->setSizeGripEnabled(false);
+    switch (AStyle) {
+    case TFormBorderStyle::bsDialog:
+        Window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+            | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+        Window->setFixedSize(Window->size());
+        Window->setSizeGripEnabled(false);
+        break;
+    }
 }
 
 void TForm::SetPosition(int ALeft, int ATop)
@@ -257,11 +223,14 @@ void TForm::SetClientSize(int AWidth, int AHeight)
         Window->resize(AWidth, AHeight);
 }
 
-void TForm::SetColor(TColor /*AColor*/)
+void TForm::SetColor(TColor AColor)
 {
-    // clBtnFace: the face colour of buttons as the window's background.
     QPalette palette = Window->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    switch (AColor) {
+    case TColor::clBtnFace: // the face colour of buttons
+        palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+        break;
+    }
     Window->setPalette(palette);
 }
 

@@ -47,10 +47,6 @@ class TForm;
 class TControl : public TComponent {
 public:
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
-    int Left() const;
-    int Top() const;
-    int Width() const;
-    int Height() const;
     QWidget* Handle() const
     {
         return Widget;
@@ -78,21 +74,18 @@ private:
     int TabOrderValue = -1;
 };
 
-// A text that takes no focus.  With AutoSize (the default) it sizes itself
-// to its caption in the form's font, keeping its left and top.
+// A text that takes no focus.  It sizes itself to its caption in the form's
+// font, keeping its left and top.
 class TLabel : public TControl {
 public:
     explicit TLabel(TForm* AOwner);
     void SetCaption(const std::string& ACaption);
-    std::string Caption() const;
-    void SetAutoSize(bool AAutoSize);
     // Names the control the label stands for; screen readers read the caption as its name.
     void SetFocusControl(TWinControl* AControl);
 
 private:
     void AdjustBounds();
     QLabel* Label;
-    bool AutoSize = true;
 };
 
 // A single-line edit box.
@@ -112,7 +105,6 @@ class TButton : public TWinControl {
 public:
     explicit TButton(TForm* AOwner);
     void SetCaption(const std::string& ACaption);
-    std::string Caption() const;
     void SetDefault(bool ADefault);
     TNotifyEvent OnClick;
 

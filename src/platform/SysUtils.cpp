@@ -30,12 +30,6 @@ int WriteAll(int fd, const char* data, std::size_t size)
 
 } // namespace
 
-EInOutError::EInOutError(const std::string& message, int errorCode)
-    : std::runtime_error(message)
-    , ErrorCode(errorCode)
-{
-}
-
 TTextFile::TTextFile(std::string fileName)
     : FileName(std::move(fileName))
 {
@@ -50,8 +44,7 @@ TTextFile::~TTextFile()
 void TTextFile::Fail(const char* operation, int errorCode) const
 {
     throw EInOutError("I/O error " + std::string(operation) + " \"" + FileName
-            + "\": " + std::strerror(errorCode),
-        errorCode);
+        + "\": " + std::strerror(errorCode));
 }
 
 void TTextFile::Rewrite()
@@ -149,10 +142,4 @@ std::int32_t ValInt(std::string_view text)
 std::size_t IntToText(std::int64_t value, char* out)
 {
     return static_cast<std::size_t>(std::to_chars(out, out + IntTextMax, value).ptr - out);
-}
-
-std::string IntToStr(std::int64_t value)
-{
-    char text[IntTextMax];
-    return std::string(text, IntToText(value, text));
 }

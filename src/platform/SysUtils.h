@@ -11,11 +11,9 @@
 #include <string_view>
 
 // An input/output failure, raised at the operation that failed.
-// ErrorCode is the operating system's errno value.
 class EInOutError : public std::runtime_error {
 public:
-    EInOutError(const std::string& message, int errorCode);
-    int ErrorCode;
+    using std::runtime_error::runtime_error;
 };
 
 // A text file written line by line with CR LF line ends.
@@ -65,6 +63,3 @@ inline constexpr std::size_t IntTextMax = 20;
 // blanks or leading zeros) at out, which has room for IntTextMax characters;
 // returns the number of characters written.
 std::size_t IntToText(std::int64_t value, char* out);
-
-// The decimal text of value.
-std::string IntToStr(std::int64_t value);

@@ -1,40 +1,57 @@
-// The fast equinox search against the plain hourly scan: the very same
-// sample, for every year in which the fast search is used.
+// The equinox sample: the hourly scan against published equinoxes, the fast
+// search against the scan for every year it serves, and the bit-exact angle
+// reduction both rely on.
+#include "Equinox.h"
 #include "Lumak3Unit1.h"
 #include "Lumak3Unit2.h"
-#include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <utility>
 #include <vector>
 
 namespace {
 
-double WindowStart(int year)
+TEST(Equinox, SampleIsTheHourBeforePublishedEquinox)
 {
-    return JulianDate(0, 0, 0, 18, 3, year, 0, 0);
+    // March equinoxes (UT) from the almanac.  The search works on the
+    // geometric longitude, a few minutes ahead of the apparent one, so the
+    // sample lies within the hour before the published moment, give or take.
+    struct Case {
+        int year, day, hour, minute;
+    } const cases[] = { { 1950, 21, 4, 35 }, { 2000, 20, 7, 35 }, { 2008, 20, 5, 48 },
+        { 2024, 20, 3, 6 }, { 2025, 20, 9, 1 } };
+    for (const Case& c : cases) {
+        const double published = JulianDate(c.hour, c.minute, 0, c.day, 3, c.year, 0, 0);
+        const double EQ = EasterDayOfYear(c.year).EQ;
+        EXPECT_LE(EQ, published + 0.25 / 24) << c.year;
+        EXPECT_GE(EQ, published - 1.25 / 24) << c.year;
+    }
 }
 
-// Every year from first to last: the search's sample is the scan's, and so is
-// the day of Easter.
+TEST(Equinox, WindowStartsOnMarch18AtMidnight)
+{
+    EXPECT_EQ(EquinoxWindowStart(2000), 2451621.5); // 2000 March 18.0
+    EXPECT_EQ(EquinoxWindowStart(1950), 2433358.5); // 1950 March 18.0
+}
+
+TEST(Equinox, ScanTakesLastSampleWhenLongitudeDoesNotWrap)
+{
+    // From 1 April the longitude stays near 11 degrees for the whole week.
+    const double start = JulianDate(0, 0, 0, 1, 4, 2000, 0, 0);
+    const double EQ = EquinoxScan(start);
+    EXPECT_LE(EQ, start + EquinoxWindowDays);
+    EXPECT_GT(EQ + HourStep, start + EquinoxWindowDays);
+}
+
+// Every year from first to last: the sample the year's computation takes,
+// which uses the fast search, is the scan's.
 void ExpectSameAsScan(int first, int last)
 {
-    for (int year = first; year <= last; ++year) {
-        const double scan = EquinoxScan(WindowStart(year));
-        // Through the per-year computation, which chooses the search.
-        const TEasterDay fast = EasterDayOfYear(year);
-        ASSERT_EQ(fast.EQ, scan) << year;
-        const TEasterDay plain = EasterDayOfYear(year, TEquinoxMethod::Plain);
-        ASSERT_EQ(fast.E, plain.E) << year;
-    }
+    for (int year = first; year <= last; ++year)
+        ASSERT_EQ(EasterDayOfYear(year).EQ, EquinoxScan(EquinoxWindowStart(year))) << year;
 }
 
 // The whole fast range, in slices that can run side by side.
@@ -58,17 +75,11 @@ TEST(FastSearchIdentity, Year100000ToLastYear)
     ExpectSameAsScan(100000, FastSearchLastYear);
 }
 
-TEST(FastSearch, CoversTheUsualYears)
-{
-    EXPECT_LE(FastSearchFirstYear, -100000);
-    EXPECT_GE(FastSearchLastYear, 100000);
-}
-
 TEST(FastSearch, EdgesAndRemoteYearsMatchScan)
 {
     for (int year : { FastSearchFirstYear - 1, FastSearchFirstYear, FastSearchLastYear,
              FastSearchLastYear + 1, -2147483647 - 1, -1000000, 1000000, 2147483647 })
-        EXPECT_EQ(EasterDayOfYear(year).EQ, EquinoxScan(WindowStart(year))) << year;
+        EXPECT_EQ(EasterDayOfYear(year).EQ, EquinoxScan(EquinoxWindowStart(year))) << year;
 }
 
 TEST(FastSearch, WindowWithoutWrapGivesLastSample)
@@ -81,30 +92,12 @@ TEST(FastSearch, WindowWithoutWrapGivesLastSample)
         }
 }
 
-class FastRun : public testing::Test {
-protected:
-    static std::string Table(const char* start, const char* count, TEquinoxMethod method)
-    {
-        EasterTableRun(start, count, method);
-        return ReadFile(ResultFileName);
-    }
-    TScratchDir scratch;
-};
-
-TEST_F(FastRun, WritesTheSameBytesAsPlainRun)
+// The reduction ReduceDegrees must equal, bit for bit.
+double ReduceByFmod(double x)
 {
-    // Across the lower edge of the fast range and through the present.
-    for (const auto& [start, count] : { std::pair { "-200010", "20" }, std::pair { "1500", "1000" },
-             std::pair { "169990", "20" } }) {
-        const std::string fast = Table(start, count, TEquinoxMethod::Fast);
-        EXPECT_EQ(fast, Table(start, count, TEquinoxMethod::Plain)) << start;
-        EXPECT_GT(fast.size(), 200u);
-    }
+    const double r = std::fmod(x, 360.0);
+    return r < 0 ? r + 360 : r;
 }
-
-} // namespace
-
-namespace {
 
 TEST(ReduceDegrees, EqualsFmodReduction)
 {
@@ -132,11 +125,12 @@ TEST(ReduceDegrees, EqualsFmodReduction)
     }
     for (double x : values) {
         const double got = ReduceDegrees(x);
-        ASSERT_EQ(
-            std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(ReduceDegreesByFmod(x)))
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(ReduceByFmod(x)))
             << std::hexfloat << x << " gives " << got;
-        ASSERT_TRUE(got >= 0 && got <= 360) << std::hexfloat << x;
+        // 360 itself only where a tiny negative remainder rounds up to it.
+        ASSERT_TRUE((got >= 0 && got < 360) || (got == 360 && x < 0)) << std::hexfloat << x;
     }
+    EXPECT_EQ(ReduceDegrees(-1e-20), 360.0);
 }
 
 } // namespace

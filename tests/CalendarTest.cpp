@@ -1,11 +1,15 @@
-// Julian dates against the standard values (Meeus, Astronomical Algorithms,
-// ch. 7, and the Explanatory Supplement), and the positive remainder.
+// Calendar arithmetic: Julian dates against the standard values (Meeus,
+// Astronomical Algorithms, ch. 7, and the Explanatory Supplement), the
+// proleptic Gregorian day count against Unix day numbers, and the floored
+// division and remainders.
 #include "Lumak3Unit2.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 
 namespace {
 
@@ -91,15 +95,11 @@ TEST(JulianDate, AddsTimeOfDayLessZoneAndDaylightSaving)
     EXPECT_NEAR(JulianDate(0, 0, 0, 21, 3, 2024, 1800, -1) - day, 1.5 / 24, 1e-9);
 }
 
-TEST(JulianDate, LeavesArgumentsUnchanged)
-{
-    const int hour = 3, minute = 4, dst = 0, day = 5, month = 2, year = 1950;
-    const double second = 6, zone = 1;
-    int m = month, y = year;
-    JulianDate(hour, minute, dst, day, m, y, second, zone);
-    EXPECT_EQ(m, 2);
-    EXPECT_EQ(y, 1950);
-}
+// JulianDate cannot change its caller's variables: every parameter is a
+// reference to const.
+static_assert(std::is_same_v<decltype(&JulianDate),
+    double (*)(const int&, const int&, const int&, const int&, const int&, const int&,
+        const double&, const double&)>);
 
 TEST(PositiveMod, BringsRemainderIntoRange)
 {
@@ -110,6 +110,81 @@ TEST(PositiveMod, BringsRemainderIntoRange)
         { INT_MAX, 7, 1 }, { -1, 400, 399 } };
     for (const Case& c : cases)
         EXPECT_EQ(PositiveMod(c.a, c.b), c.r) << c.a << " mod " << c.b;
+}
+
+TEST(FloorDiv, RoundsDownWithRemainderOfDivisorsSign)
+{
+    struct Case {
+        std::int64_t a, b, q, r;
+    } const cases[] = { { 7, 2, 3, 1 }, { -7, 2, -4, 1 }, { 7, -2, -4, -1 }, { -7, -2, 3, -1 },
+        { -8, 4, -2, 0 }, { 0, 5, 0, 0 }, { -1, 400, -1, 399 },
+        { INT64_MIN, 7, -1317624576693539402, 6 } };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FloorDiv(c.a, c.b), c.q) << c.a << " / " << c.b;
+        EXPECT_EQ(FloorMod(c.a, c.b), c.r) << c.a << " mod " << c.b;
+    }
+}
+
+struct CivilCase {
+    std::int64_t year;
+    int month, day;
+    std::int64_t days; // from 1970-01-01 (Unix day number)
+};
+
+TEST(CivilDays, MatchUnixDayNumbers)
+{
+    const CivilCase cases[] = {
+        { 1970, 1, 1, 0 },
+        { 1969, 12, 31, -1 },
+        { 2000, 1, 1, 10957 },
+        { 2000, 3, 1, 11017 },
+        { 2024, 2, 29, 19782 },
+        { 1900, 1, 1, -25567 },
+        { 1600, 1, 1, -135140 },
+        { 1582, 10, 15, -141427 },
+        { 1, 1, 1, -719162 },
+        { 0, 1, 1, -719528 }, // year 0 is a leap year
+        { 0, 3, 1, -719468 },
+        { -4713, 11, 24, -2440588 }, // JD 0 falls at its noon
+        { 9999, 12, 31, 2932896 },
+    };
+    for (const CivilCase& c : cases) {
+        EXPECT_EQ(DaysFromCivil(c.year, c.month, c.day), c.days) << c.year << '-' << c.month;
+        const TCivilDate date = CivilFromDays(c.days);
+        EXPECT_EQ(date.Year, c.year) << c.days;
+        EXPECT_EQ(date.Month, c.month) << c.days;
+        EXPECT_EQ(date.Day, c.day) << c.days;
+    }
+}
+
+TEST(CivilDays, CountEveryDayOnceAcrossEras)
+{
+    // Day by day through whole 400-year eras on both sides of year 0 and
+    // at the far ends of the 32-bit years, with the month lengths and the
+    // leap rule written out here.
+    for (std::int64_t first : { std::int64_t { -801 }, std::int64_t { 1599 },
+             std::int64_t { INT32_MIN }, std::int64_t { INT32_MAX } - 401 }) {
+        std::int64_t expected = DaysFromCivil(first, 1, 1);
+        for (std::int64_t year = first; year <= first + 401; ++year) {
+            const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+            const int lengths[] = { 31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+            for (int month = 1; month <= 12; ++month)
+                for (int day = 1; day <= lengths[month - 1]; ++day, ++expected) {
+                    ASSERT_EQ(DaysFromCivil(year, month, day), expected)
+                        << year << '-' << month << '-' << day;
+                    const TCivilDate date = CivilFromDays(expected);
+                    ASSERT_TRUE(date.Year == year && date.Month == month && date.Day == day)
+                        << expected;
+                }
+        }
+    }
+}
+
+TEST(CivilDays, DayPastMonthEndCountsOn)
+{
+    EXPECT_EQ(DaysFromCivil(2024, 1, 32), DaysFromCivil(2024, 2, 1));
+    EXPECT_EQ(DaysFromCivil(2023, 1, 1 + 365 + 121), DaysFromCivil(2024, 5, 1));
+    EXPECT_EQ(DaysFromCivil(2024, 3, 0), DaysFromCivil(2024, 2, 29));
 }
 
 } // namespace
