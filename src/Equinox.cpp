@@ -1,9 +1,11 @@
 #include "Equinox.h"
 
 #include "Lumak3Unit2.h"
+#include "RunOptions.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -95,8 +97,15 @@ double ReduceDegrees(double x)
     return r < 0 ? r + 360 : -0.0; // fmod keeps the sign of x on a zero remainder
 }
 
+#ifdef LUMAK3_COUNT_EVALUATIONS
+std::atomic<std::uint64_t> SunLongitudeEvaluations { 0 };
+#endif
+
 double SunLongitude(double jd)
 {
+#ifdef LUMAK3_COUNT_EVALUATIONS
+    SunLongitudeEvaluations.fetch_add(1, std::memory_order_relaxed);
+#endif
     const double T = CenturiesFromEpoch(jd);
     const double M = MeanAnomaly(T) * Radians;
     const double C = CentreSin1(T) * std::sin(M) + CentreSin2(T) * std::sin(2 * M)

@@ -5,6 +5,8 @@
 
 #include "Lumak3Unit1.h"
 
+#include <atomic>
+#include <cstdint>
 #include <string_view>
 
 // The fast search wherever it applies (the program's way), or the plain
@@ -18,3 +20,9 @@ struct TRunOptions {
 TEasterDay EasterDayOfYear(const int& Year, TEquinoxMethod Method);
 void EasterTableRun(
     std::string_view StartYearText, std::string_view YearCountText, const TRunOptions& Options);
+
+#ifdef LUMAK3_COUNT_EVALUATIONS
+// Evaluations of SunLongitude so far, in the build of the core that counts
+// them for the benchmark.
+extern std::atomic<std::uint64_t> SunLongitudeEvaluations;
+#endif
