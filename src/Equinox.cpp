@@ -1,7 +1,6 @@
 #include "Equinox.h"
 
 #include "Lumak3Unit2.h"
-#include "RunOptions.h"
 
 #include <algorithm>
 #include <array>
@@ -98,6 +97,8 @@ double ReduceDegrees(double x)
 }
 
 #ifdef LUMAK3_COUNT_EVALUATIONS
+// The benchmark's count, declared for it in RunOptions.h.
+extern std::atomic<std::uint64_t> SunLongitudeEvaluations;
 std::atomic<std::uint64_t> SunLongitudeEvaluations { 0 };
 #endif
 
