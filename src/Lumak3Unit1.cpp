@@ -5,10 +5,16 @@
 #include "RunOptions.h"
 #include "platform/SysUtils.h"
 
+#include <oneapi/tbb/info.h>
+#include <oneapi/tbb/parallel_pipeline.h>
+#include <oneapi/tbb/task_arena.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -110,30 +116,168 @@ TEasterDate EasterDate(const int& Year)
     return EasterDate(Year, TEquinoxMethod::Fast);
 }
 
-void EasterTableRun(
-    std::string_view StartYearText, std::string_view YearCountText, const TRunOptions& Options)
+std::uint64_t MinimumTableSize(std::int32_t First, std::int32_t Last)
 {
-    TTextFile out(ResultFileName);
-    out.Rewrite();
+    std::uint64_t size = 0;
     for (const std::string_view line : Header)
-        out.WriteLn(line);
+        size += line.size() + 2;
+    // Each row: 6 blanks, the year, 6 blanks, a two-character day, a blank,
+    // a month name of 3 letters at the least, CR LF; the year's text is 1 to
+    // 11 characters long.  Counted by the length of the year's text.
+    constexpr std::uint64_t rowBeyondYear = 6 + 6 + 2 + 1 + 3 + 2;
+    auto rowsOfLength = [&](std::int64_t lo, std::int64_t hi) -> std::uint64_t {
+        lo = std::max<std::int64_t>(lo, First);
+        hi = std::min<std::int64_t>(hi, Last);
+        return lo <= hi ? static_cast<std::uint64_t>(hi - lo + 1) : 0;
+    };
+    std::int64_t power = 1; // 10^(digits - 1)
+    for (std::uint64_t digits = 1; digits <= 10; ++digits, power *= 10) {
+        const std::uint64_t rows = rowsOfLength(digits == 1 ? 0 : power, power * 10 - 1)
+            + rowsOfLength(-(power * 10 - 1), -power);
+        const std::uint64_t negatives = rowsOfLength(-(power * 10 - 1), -power);
+        size += rows * (digits + rowBeyondYear) + negatives; // a minus sign each
+    }
+    return size;
+}
+
+namespace {
+
+// Decimal text of a size in bytes, in MB or GB, with three significant
+// digits at the most and at least one decimal.
+std::string SizeText(std::uint64_t bytes)
+{
+    const bool giga = bytes >= 1000000000;
+    const double value = static_cast<double>(bytes) / (giga ? 1e9 : 1e6);
+    const int decimals = value >= 100 ? 0 : value >= 10 ? 1 : value >= 1 ? 2 : 3;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f %s", decimals, value, giga ? "GB" : "MB");
+    return text;
+}
+
+// A number with a comma between groups of three digits.
+std::string GroupedText(std::int64_t value)
+{
+    char digits[IntTextMax];
+    const std::string plain(digits, IntToText(value, digits));
+    std::string text;
+    const std::size_t first = plain.front() == '-' ? 1 : 0;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        if (i > first && (plain.size() - i) % 3 == 0)
+            text += ',';
+        text += plain[i];
+    }
+    return text;
+}
+
+// Refuses a table that cannot fit, before anything is written.
+void CheckRoom(const TTextFile& out, std::int32_t first, std::int32_t last)
+{
+    const std::uint64_t needed = MinimumTableSize(first, last);
+    const TRoom room = out.Room();
+    if (needed <= room.FreeSpace && needed <= room.SizeLimit)
+        return;
+    const bool limit = room.SizeLimit < room.FreeSpace;
+    throw ETableTooLarge(std::string("The table of ") + GroupedText(std::int64_t { last } - first + 1)
+        + " years needs at least " + SizeText(needed) + ", but "
+        + (limit ? "the file-size limit allows only " + SizeText(room.SizeLimit)
+                 : "only " + SizeText(room.FreeSpace) + " is free where " + ResultFileName + " goes")
+        + ". Nothing was written.");
+}
+
+// Years in one chunk of the parallel run: enough that the pipeline's cost
+// vanishes beside theirs, few enough that progress moves often.
+constexpr std::int32_t ChunkYears = 4096;
+
+struct TYears {
+    std::int64_t First, Last;
+};
+
+struct TRows {
+    std::string Text; // the rows with their CR LF
+    std::int64_t Count;
+};
+
+// The rows of the years first .. last, computed in chunks on the threads of
+// an arena and written in order; a bounded number of chunks is in flight,
+// so memory stays flat.  Ends early once a stop is requested.
+void WriteRows(TTextFile& out, std::int32_t first, std::int32_t last, const TRunOptions& options,
+    TRunProgress& progress)
+{
+    const int threads
+        = options.Threads > 0 ? static_cast<int>(options.Threads) : tbb::info::default_concurrency();
+    const auto stopped = [&] { return progress.StopRequested.load(std::memory_order_relaxed); };
+    std::int64_t next = first;
+
+    const auto chunks = tbb::make_filter<void, TYears>(
+        tbb::filter_mode::serial_in_order, [&](tbb::flow_control& control) -> TYears {
+            if (next > last || stopped()) {
+                control.stop();
+                return {};
+            }
+            const TYears years { next, std::min<std::int64_t>(next + ChunkYears - 1, last) };
+            next = years.Last + 1;
+            return years;
+        });
+    const auto compute
+        = tbb::make_filter<TYears, TRows>(tbb::filter_mode::parallel, [&](TYears years) {
+              TRows rows { {}, years.Last - years.First + 1 };
+              rows.Text.reserve(static_cast<std::size_t>(rows.Count) * 32);
+              char row[RowMax];
+              for (std::int64_t y = years.First; y <= years.Last && !stopped(); ++y) {
+                  const auto year = static_cast<std::int32_t>(y);
+                  rows.Text += FormatRow(year, EasterDate(year, options.Method), row);
+                  rows.Text += "\r\n";
+              }
+              return rows;
+          });
+    const auto write
+        = tbb::make_filter<TRows, void>(tbb::filter_mode::serial_in_order, [&](const TRows& rows) {
+              if (stopped())
+                  return;
+              out.Write(rows.Text);
+              progress.YearsDone.fetch_add(rows.Count, std::memory_order_relaxed);
+          });
+
+    tbb::task_arena arena(threads);
+    arena.execute([&] {
+        tbb::parallel_pipeline(static_cast<std::size_t>(2 * threads), chunks & compute & write);
+    });
+}
+
+} // namespace
+
+void EasterTableRun(std::string_view StartYearText, std::string_view YearCountText,
+    const TRunOptions& Options, TRunProgress* Progress)
+{
+    TRunProgress unwatched;
+    TRunProgress& progress = Progress ? *Progress : unwatched;
 
     const std::int32_t StartYear = ValInt(Trim(StartYearText));
     const std::int32_t YearCount = ValInt(Trim(YearCountText));
-    // The last year, held to the 32-bit range so that the counter never overflows.
-    const std::int64_t last
-        = std::min<std::int64_t>(std::int64_t { StartYear } + YearCount, INT32_MAX);
+    // The last year: at least the first, and held to the 32-bit range so
+    // that the year never overflows.
+    const std::int32_t first = StartYear;
+    const auto lastYear = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        std::int64_t { StartYear } + YearCount, first, INT32_MAX));
+    progress.FirstYear.store(first);
+    progress.LastYear.store(lastYear);
+    progress.Years.store(std::int64_t { lastYear } - first + 1);
 
-    char row[RowMax];
-    for (std::int32_t year = StartYear;; ++year) {
-        out.WriteLn(FormatRow(year, EasterDate(year, Options.Method), row));
-        if (year >= last)
-            break;
-    }
+    TTextFile out(ResultFileName);
+    out.SetAbortFlag(&progress.StopRequested);
+    CheckRoom(out, first, lastYear);
+    out.Rewrite();
+    for (const std::string_view line : Header)
+        out.WriteLn(line);
+    WriteRows(out, first, lastYear, Options, progress);
+    // Stopped: the unfinished file goes with out, and the earlier one stays.
+    if (progress.StopRequested.load())
+        throw EAbort();
     out.Close();
 }
 
-void EasterTableRun(std::string_view StartYearText, std::string_view YearCountText)
+void EasterTableRun(
+    std::string_view StartYearText, std::string_view YearCountText, TRunProgress* Progress)
 {
-    EasterTableRun(StartYearText, YearCountText, TRunOptions {});
+    EasterTableRun(StartYearText, YearCountText, TRunOptions {}, Progress);
 }

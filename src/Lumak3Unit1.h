@@ -3,7 +3,9 @@
 // the form that starts the run is in Lumak3Unit1Form.h.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <stdexcept>
 #include <string_view>
 
 // The working values of one year's computation.
@@ -40,10 +42,42 @@ TEasterDate EasterDate(const int& Year);
 // Name of the result file, in the current working directory.
 inline constexpr const char* ResultFileName = "LUMAK3.REZ";
 
-// The table run: creates or empties LUMAK3.REZ, writes its header, converts
-// the two texts (trimmed, leniently: malformed text gives 0, unreported) to
-// the first year and the number of years, and writes one row for each year
-// from the first to the first plus the count, both included; at least one
-// row, and never past year 2147483647.  Raises EInOutError on any failure to
-// create, write or close the file; what was written before stays.
-void EasterTableRun(std::string_view StartYearText, std::string_view YearCountText);
+// How far a table run has come, and a way to stop it.  The run writes the
+// figures; whoever watches it, from any thread, reads them and may ask it to
+// stop.
+struct TRunProgress {
+    std::atomic<bool> StopRequested { false };
+    std::atomic<std::int32_t> FirstYear { 0 }; // set once the texts are read,
+    std::atomic<std::int32_t> LastYear { 0 }; // before Years
+    std::atomic<std::int64_t> Years { 0 }; // rows the table takes; 0 until known
+    std::atomic<std::int64_t> YearsDone { 0 }; // rows written so far
+};
+
+// A table that cannot fit where it would be written: nothing was written.
+class ETableTooLarge : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Bytes the table of the years First .. Last takes at the least: its header,
+// and each row with the year's digits, the spacing, a two-character day and
+// the shortest month name.
+std::uint64_t MinimumTableSize(std::int32_t First, std::int32_t Last);
+
+// The table run: converts the two texts (trimmed, leniently: malformed text
+// gives 0, unreported) to the first year and the number of years, and
+// writes LUMAK3.REZ, its header and one row for each year from the first to
+// the first plus the count, both included: at least one row, and never past
+// year 2147483647.  The years are computed on every hardware thread, in
+// chunks, and written in order.
+//
+// Notes:
+//   1. The file is replaced whole or not at all (see TTextFile): a run that
+//      fails or is stopped leaves the earlier file as it was.
+//   2. Raises ETableTooLarge, before writing anything, when even the
+//      smallest size the table can take exceeds the free space of the file
+//      system or the file-size limit; EInOutError on any failure to create,
+//      write, sync, close or replace the file; EAbort when Progress's stop is
+//      requested before the table is complete.
+void EasterTableRun(std::string_view StartYearText, std::string_view YearCountText,
+    TRunProgress* Progress = nullptr);

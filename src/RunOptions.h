@@ -1,6 +1,7 @@
-// How the Easter computation and the table run find the equinox: switches
-// for the tests and the benchmark, which compare the program's way with the
-// plain hourly scan.  The program itself always runs the defaults.
+// How the Easter computation and the table run find the equinox, and on how
+// many threads the run computes: switches for the tests and the benchmark,
+// which compare the program's way with the plain hourly scan on one thread.
+// The program itself always runs the defaults.
 #pragma once
 
 #include "Lumak3Unit1.h"
@@ -15,11 +16,12 @@ enum class TEquinoxMethod { Fast, Plain };
 
 struct TRunOptions {
     TEquinoxMethod Method = TEquinoxMethod::Fast;
+    unsigned Threads = 0; // threads computing the years; 0 for every hardware thread
 };
 
 TEasterDay EasterDayOfYear(const int& Year, TEquinoxMethod Method);
-void EasterTableRun(
-    std::string_view StartYearText, std::string_view YearCountText, const TRunOptions& Options);
+void EasterTableRun(std::string_view StartYearText, std::string_view YearCountText,
+    const TRunOptions& Options, TRunProgress* Progress = nullptr);
 
 #ifdef LUMAK3_COUNT_EVALUATIONS
 // Evaluations of SunLongitude so far, in the build of the core that counts

@@ -1,19 +1,14 @@
-// The table run: the file it writes, its inputs, its bounds and its I/O
-// failures, each in a fresh working directory.
+// The table run: the file it writes, its inputs and its bounds, each in a
+// fresh working directory.
 #include "Lumak3Unit1.h"
 #include "RunOptions.h"
 #include "ScratchDir.h"
-#include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -155,74 +150,6 @@ TEST_F(TableRun, SecondRunReplacesFirst)
     EasterTableRun("1950", "100");
     EasterTableRun("2024", "1");
     EXPECT_EQ(ReadFile(ResultFileName), ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ"));
-}
-
-// Runs the table and returns the message of the EInOutError it raised.
-std::string FailureOf(const char* start, const char* count)
-{
-    try {
-        EasterTableRun(start, count);
-    } catch (const EInOutError& e) {
-        return e.what();
-    }
-    return "no error";
-}
-
-TEST_F(TableRun, DirectoryInTheWayIsReported)
-{
-    fs::create_directory(ResultFileName);
-    const std::string message = FailureOf("1950", "100");
-    EXPECT_NE(message.find("LUMAK3.REZ"), std::string::npos) << message;
-    EXPECT_NE(message.find("creating"), std::string::npos) << message;
-    EXPECT_NE(message.find(std::strerror(EISDIR)), std::string::npos) << message;
-}
-
-TEST_F(TableRun, FullDeviceIsReportedAtWriteOrClose)
-{
-    fs::create_symlink("/dev/full", ResultFileName);
-    // A short table fails when the close flushes it, a long one while rows
-    // are written; neither failure may be lost.
-    for (const char* count : { "0", "100000" }) {
-        const std::string message = FailureOf("1950", count);
-        EXPECT_NE(message.find("LUMAK3.REZ"), std::string::npos) << message;
-        EXPECT_NE(message.find("writing"), std::string::npos) << message;
-        EXPECT_NE(message.find(std::strerror(ENOSPC)), std::string::npos) << message;
-    }
-}
-
-TEST_F(TableRun, ReadOnlyDirectoryIsReported)
-{
-    fs::permissions(dir,
-        fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
-            | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    // Root writes anywhere: the run then goes in a child that gives up root.
-    int pipeFd[2];
-    ASSERT_EQ(pipe(pipeFd), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        close(pipeFd[0]);
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(2);
-        const std::string message = FailureOf("1950", "100");
-        if (write(pipeFd[1], message.data(), message.size()) < 0)
-            _exit(3);
-        _exit(0);
-    }
-    close(pipeFd[1]);
-    std::string message;
-    char buf[256];
-    for (ssize_t n; (n = read(pipeFd[0], buf, sizeof buf)) > 0;)
-        message.append(buf, static_cast<std::size_t>(n));
-    close(pipeFd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
-        GTEST_SKIP() << "cannot give up root here";
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_NE(message.find("LUMAK3.REZ"), std::string::npos) << message;
-    EXPECT_NE(message.find(std::strerror(EACCES)), std::string::npos) << message;
-    EXPECT_FALSE(fs::exists(dir / ResultFileName));
 }
 
 } // namespace

@@ -1,24 +1,27 @@
-// Test helpers: a scratch working directory, and reading a file whole.
+// Test helpers: a scratch working directory, reading a file whole, and the
+// names a directory holds.
 #pragma once
 
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
-// A new empty directory under /tmp, made the working directory for the
-// object's lifetime; afterwards the previous one is restored and the
-// directory removed, whatever its permissions were left at.
+// A new empty directory under /tmp (or another parent), made the working
+// directory for the object's lifetime; afterwards the previous one is
+// restored and the directory removed, whatever its permissions were left at.
 class TScratchDir {
 public:
-    TScratchDir()
+    explicit TScratchDir(const std::string& parent = "/tmp")
         : Previous(std::filesystem::current_path())
     {
-        char pattern[] = "/tmp/lumak3-test-XXXXXX";
-        if (!mkdtemp(pattern))
+        std::string pattern = parent + "/lumak3-test-XXXXXX";
+        if (!mkdtemp(pattern.data()))
             throw std::system_error(errno, std::generic_category(), "mkdtemp");
         Dir = pattern;
         std::filesystem::current_path(Dir);
@@ -50,4 +53,14 @@ inline std::string ReadFile(const std::filesystem::path& path)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The names of what a directory holds, hidden ones included, sorted.
+inline std::vector<std::string> Entries(const std::filesystem::path& dir = ".")
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
