@@ -154,21 +154,6 @@ std::string SizeText(std::uint64_t bytes)
     return text;
 }
 
-// A number with a comma between groups of three digits.
-std::string GroupedText(std::int64_t value)
-{
-    char digits[IntTextMax];
-    const std::string plain(digits, IntToText(value, digits));
-    std::string text;
-    const std::size_t first = plain.front() == '-' ? 1 : 0;
-    for (std::size_t i = 0; i < plain.size(); ++i) {
-        if (i > first && (plain.size() - i) % 3 == 0)
-            text += ',';
-        text += plain[i];
-    }
-    return text;
-}
-
 // Refuses a table that cannot fit, before anything is written.
 void CheckRoom(const TTextFile& out, std::int32_t first, std::int32_t last)
 {
@@ -177,7 +162,7 @@ void CheckRoom(const TTextFile& out, std::int32_t first, std::int32_t last)
     if (needed <= room.FreeSpace && needed <= room.SizeLimit)
         return;
     const bool limit = room.SizeLimit < room.FreeSpace;
-    throw ETableTooLarge(std::string("The table of ") + GroupedText(std::int64_t { last } - first + 1)
+    throw ETableTooLarge(std::string("The table of ") + FormatThousands(std::int64_t { last } - first + 1)
         + " years needs at least " + SizeText(needed) + ", but "
         + (limit ? "the file-size limit allows only " + SizeText(room.SizeLimit)
                  : "only " + SizeText(room.FreeSpace) + " is free where " + ResultFileName + " goes")

@@ -2,6 +2,75 @@
 #include "Lumak3Unit1Form.h"
 
 #include "Lumak3Unit1.h"
+#include "platform/SysUtils.h"
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+// A run shorter than this shows no progress box.
+constexpr std::chrono::milliseconds ProgressBoxDelay(500);
+
+// About how long, in hours and minutes, minutes and seconds, or seconds.
+std::string DurationText(double seconds)
+{
+    const auto s = static_cast<long long>(std::ceil(seconds));
+    if (s < 60)
+        return std::to_string(s) + " s";
+    if (s < 3600)
+        return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
+    return std::to_string(s / 3600) + " h " + std::to_string(s / 60 % 60) + " min";
+}
+
+// Watches a run from the window thread: after ProgressBoxDelay it shows the
+// progress box, and keeps it up to date.
+class TRunWatch {
+public:
+    explicit TRunWatch(TRunProgress& AProgress)
+        : Progress(AProgress)
+    {
+    }
+
+    void Tick()
+    {
+        const std::int64_t years = Progress.Years;
+        const auto elapsed = std::chrono::steady_clock::now() - Started;
+        if (!Box && (elapsed < ProgressBoxDelay || years == 0))
+            return;
+        if (!Box) {
+            Box = std::make_unique<TProgressBox>("Computing the Easter dates of the years "
+                    + std::to_string(Progress.FirstYear) + " to "
+                    + std::to_string(Progress.LastYear),
+                "Stop");
+            Box->OnStop = [this] {
+                Progress.StopRequested = true;
+                Box->SetButtonEnabled(false);
+                Box->SetStatus("Stopping...");
+            };
+            Box->Show();
+        }
+        if (Progress.StopRequested)
+            return;
+        const std::int64_t done = Progress.YearsDone;
+        Box->SetPosition(static_cast<int>(done * 100 / years));
+        const double seconds = std::chrono::duration<double>(elapsed).count();
+        Box->SetStatus(FormatThousands(done) + " of " + FormatThousands(years) + " years, "
+            + (done == 0 ? "estimating the time left"
+                         : "about " + DurationText(seconds * static_cast<double>(years - done)
+                                          / static_cast<double>(done))
+                               + " left"));
+    }
+
+private:
+    TRunProgress& Progress;
+    const std::chrono::steady_clock::time_point Started = std::chrono::steady_clock::now();
+    std::unique_ptr<TProgressBox> Box;
+};
+
+} // namespace
 
 TEasterForm* EasterForm = nullptr;
 
@@ -60,18 +129,47 @@ TEasterForm::TEasterForm(TComponent* Owner)
     // Handlers.
     Button1->OnClick = [this](TObject* Sender) { Button1Click(Sender); };
     Button2->OnClick = [this](TObject* Sender) { Button2Click(Sender); };
+    OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
 }
 
 void TEasterForm::Button1Click(TObject* /*Sender*/)
 {
-    {
+    // The texts as they stand at Start: the run reads them on its own thread.
+    const std::string startYear = Edit1->Text();
+    const std::string yearCount = Edit2->Text();
+    TRunProgress progress;
+    Running = &progress;
+    try {
         const TBusyCursor busy;
-        EasterTableRun(Edit1->Text(), Edit2->Text());
+        TRunWatch watch(progress);
+        RunInBackground([&] { EasterTableRun(startYear, yearCount, &progress); },
+            [&] { watch.Tick(); });
+    } catch (...) {
+        EndRun();
+        throw;
     }
-    ShowMessage("Finished");
+    EndRun();
+    if (!CloseAfterRun)
+        ShowMessage("Finished");
+}
+
+void TEasterForm::EndRun()
+{
+    Running = nullptr;
+    if (CloseAfterRun)
+        Close();
 }
 
 void TEasterForm::Button2Click(TObject* /*Sender*/)
 {
     Close();
+}
+
+void TEasterForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose)
+{
+    if (!Running)
+        return;
+    Running->StopRequested = true;
+    CloseAfterRun = true;
+    CanClose = false;
 }

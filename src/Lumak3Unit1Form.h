@@ -4,6 +4,8 @@
 
 #include "platform/Forms.h"
 
+struct TRunProgress;
+
 class TEasterForm : public TForm {
 public:
     explicit TEasterForm(TComponent* Owner);
@@ -18,10 +20,21 @@ public:
     TButton* Button1;
     TButton* Button2;
 
-    // Start: runs the table with the two texts, then shows "Finished".
+    // Start: runs the table with the two texts, then shows "Finished".  The
+    // run goes on another thread; one that lasts shows a progress box whose
+    // Stop ends it and keeps the earlier table.
     void Button1Click(TObject* Sender);
     // Cancel: closes the window, which ends the program.
     void Button2Click(TObject* Sender);
+    // Closing during a run stops it first, and closes once it has ended.
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
+
+private:
+    // After a run, however it ended: a close asked for meanwhile goes ahead.
+    void EndRun();
+
+    TRunProgress* Running = nullptr; // the run under way, if any
+    bool CloseAfterRun = false;
 };
 
 extern TEasterForm* EasterForm;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -24,7 +27,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -43,7 +49,8 @@ struct BoxSeen {
 };
 
 // Watches for the next modal message box, reads it and presses Enter in it.
-void DismissNextBox(BoxSeen& seen)
+// Returns the watching timer, which ends itself once it has seen a box.
+QTimer* DismissNextBox(BoxSeen& seen)
 {
     auto* timer = new QTimer;
     timer->setInterval(10);
@@ -64,6 +71,7 @@ void DismissNextBox(BoxSeen& seen)
         timer->deleteLater();
     });
     timer->start();
+    return timer;
 }
 
 int LineCount(const std::string& text)
@@ -324,6 +332,165 @@ TEST_F(EasterFormTest, IOFailureIsReportedAndWindowStays)
     fs::remove(ResultFileName);
     const BoxSeen box = PressExpectingBox(edit(form->Edit1), Qt::Key_Return);
     EXPECT_EQ(box.text, "Finished");
+}
+
+// What a watcher saw of a long run, from a timer running inside it.
+struct RunSeen {
+    bool waitPointerBeforeBox = false;
+    bool boxShown = false;
+    QString title, text, button;
+    bool modal = false;
+    bool busyPointerWithBox = false;
+    QVariant barValue; // as a screen reader reads it
+    int barMaximum = 0;
+};
+
+// The progress box, if one is up: the modal dialog with a progress bar.
+QDialog* ProgressBox()
+{
+    auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    return box && box->isVisible() && box->findChild<QProgressBar*>() ? box : nullptr;
+}
+
+// Watches the next run every 10 ms: does what early says once, notes the
+// pointer until the progress box shows, reads the box once its bar has
+// moved, then does what act says.
+void WatchRun(RunSeen& seen, std::function<void()> early, std::function<void(QDialog*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, &seen, early, act]() mutable {
+        QDialog* box = ProgressBox();
+        if (!box) {
+            const QCursor* pointer = QApplication::overrideCursor();
+            seen.waitPointerBeforeBox = pointer && pointer->shape() == Qt::WaitCursor;
+            if (early)
+                std::exchange(early, nullptr)();
+            return;
+        }
+        auto* bar = box->findChild<QProgressBar*>();
+        if (bar->value() <= 0)
+            return;
+        seen.boxShown = true;
+        seen.title = box->windowTitle();
+        seen.text = box->findChild<QLabel*>()->text();
+        seen.button = box->findChild<QPushButton*>()->text();
+        seen.modal = box->isModal();
+        seen.busyPointerWithBox = QApplication::overrideCursor()
+            && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+        if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(bar))
+            if (QAccessibleValueInterface* v = a->valueInterface()) {
+                seen.barValue = v->currentValue();
+                seen.barMaximum = v->maximumValue().toInt();
+            }
+        timer->stop();
+        timer->deleteLater();
+        act(box);
+    });
+    timer->start();
+}
+
+const std::string EarlierTable = "the earlier table\r\n";
+
+TEST_F(EasterFormTest, LongRunShowsProgressBoxAndStopKeepsEarlierFile)
+{
+    std::ofstream(ResultFileName, std::ios::binary) << EarlierTable;
+    // Years far from 1900 take tens of microseconds each: a run of seconds.
+    edit(form->Edit1)->setText("1000000000");
+    edit(form->Edit2)->setText("1000000");
+    RunSeen seen;
+    // The form takes no input meanwhile, before the box and with it: Alt+C
+    // and a click on Cancel would close it once the run had ended.
+    WatchRun(
+        seen, [&] { QTest::keyClick(window(), Qt::Key_C, Qt::AltModifier); },
+        [&](QDialog* box) {
+            QTest::mouseClick(button(form->Button2), Qt::LeftButton);
+            QTest::mouseClick(box->findChild<QPushButton*>(), Qt::LeftButton);
+        });
+    BoxSeen after;
+    const QPointer<QTimer> noBox = DismissNextBox(after); // none may come
+    QTest::keyClick(edit(form->Edit1), Qt::Key_Return);
+
+    EXPECT_TRUE(seen.waitPointerBeforeBox);
+    ASSERT_TRUE(seen.boxShown);
+    EXPECT_EQ(seen.title, QCoreApplication::applicationName());
+    EXPECT_EQ(seen.text, "Computing the Easter dates of the years 1000000000 to 1001000000");
+    EXPECT_EQ(seen.button, "Stop");
+    EXPECT_TRUE(seen.modal);
+    EXPECT_TRUE(seen.busyPointerWithBox);
+    EXPECT_GT(seen.barValue.toInt(), 0);
+    EXPECT_EQ(seen.barMaximum, 100);
+
+    // Back to idle: no box, no pointer, the earlier table and nothing else.
+    QTest::qWait(100);
+    EXPECT_FALSE(after.shown) << after.text.toStdString();
+    delete noBox;
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(ReadFile(ResultFileName), EarlierTable);
+    EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
+    EXPECT_TRUE(window()->isVisible());
+
+    // And the window works as before.
+    edit(form->Edit1)->setText("2024");
+    edit(form->Edit2)->setText("1");
+    const BoxSeen box = PressExpectingBox(edit(form->Edit1), Qt::Key_Return);
+    EXPECT_EQ(box.text, "Finished");
+    EXPECT_EQ(ReadFile(ResultFileName), ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ"));
+}
+
+TEST_F(EasterFormTest, ClosingDuringARunStopsItThenCloses)
+{
+    std::ofstream(ResultFileName, std::ios::binary) << EarlierTable;
+    edit(form->Edit1)->setText("1000000000");
+    edit(form->Edit2)->setText("1000000");
+    QSignalSpy finished(window(), &QDialog::finished);
+    RunSeen seen;
+    WatchRun(seen, nullptr, [&](QDialog*) { window()->close(); }); // what the close box asks for
+    BoxSeen after;
+    const QPointer<QTimer> noBox = DismissNextBox(after);
+    QTest::keyClick(edit(form->Edit1), Qt::Key_Return);
+    ASSERT_TRUE(seen.boxShown);
+    QTest::qWait(100);
+    EXPECT_FALSE(window()->isVisible());
+    EXPECT_EQ(finished.count(), 1); // the signal that ends the program's loop
+    EXPECT_FALSE(after.shown) << after.text.toStdString();
+    delete noBox;
+    EXPECT_EQ(ReadFile(ResultFileName), EarlierTable);
+    EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
+}
+
+TEST_F(EasterFormTest, DefaultRunShowsNoProgressBox)
+{
+    // Any progress bar shown on the way is seen here.
+    struct ShowWatch : QObject {
+        bool progressShown = false;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && qobject_cast<QProgressBar*>(watched))
+                progressShown = true;
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    const BoxSeen box = PressExpectingBox(edit(form->Edit1), Qt::Key_Return);
+    qApp->removeEventFilter(&watch);
+    EXPECT_EQ(box.text, "Finished");
+    EXPECT_FALSE(watch.progressShown);
+    EXPECT_EQ(LineCount(ReadFile(ResultFileName)), 108);
+}
+
+TEST_F(EasterFormTest, PastedTextOfAnyLengthIsKept)
+{
+    // 99,996 zeros and then 1950 is the year 1950, not a text cut short.
+    const QString year = QString(99996, '0') + "1950";
+    edit(form->Edit1)->clear();
+    edit(form->Edit1)->insert(year); // as a paste does
+    EXPECT_EQ(edit(form->Edit1)->text(), year);
+    edit(form->Edit2)->setText("0");
+    const BoxSeen box = PressExpectingBox(edit(form->Edit1), Qt::Key_Return);
+    EXPECT_EQ(box.text, "Finished");
+    EXPECT_NE(ReadFile(ResultFileName).find("\r\n      1950       2 April\r\n"), std::string::npos);
 }
 
 TEST(BusyCursor, ShowsWaitPointerForItsLifetime)

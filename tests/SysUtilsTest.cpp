@@ -60,4 +60,16 @@ TEST(IntToText, PlainDecimal)
     }
 }
 
+TEST(FormatThousands, GroupsOfThree)
+{
+    struct Case {
+        std::int64_t value;
+        std::string_view text;
+    } const cases[] = { { 0, "0" }, { 999, "999" }, { 1000, "1,000" }, { -1000, "-1,000" },
+        { -100, "-100" }, { 4294967296, "4,294,967,296" },
+        { INT64_MIN, "-9,223,372,036,854,775,808" } };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatThousands(c.value), c.text);
+}
+
 } // namespace

@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Starts the built program under Xvfb in an empty directory, presses Enter,
-# waits for "Finished", presses Enter, checks the file and ends with Alt+C.
+# The built program as a user meets it, under Xvfb, in an empty directory.
+#   end_to_end.sh PROGRAM SCENARIO
+# Scenarios:
+#   enter-finished-altc  Enter, "Finished", Enter, the file, Alt+C ends it
+#   escape-stops         a long run's progress box, Escape: the earlier table stays
+#   sigterm              SIGTERM during a run: the earlier table, no stray file
+#   window-destroyed     the window destroyed from outside: the program ends
 set -euo pipefail
 program=$(realpath "$1")
+scenario=$2
 work=$(mktemp -d)
 cleanup() {
   [[ -n "${app:-}" ]] && kill "$app" 2>/dev/null || true
@@ -29,32 +35,85 @@ wait_window() {
   done
   return 1
 }
+# Waits until no visible window has the title $1.
+wait_gone() {
+  for _ in $(seq 50); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Waits until the program has ended; fails if it does not within 10 s.
+wait_ended() {
+  for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app" 2>/dev/null && fail "program still running after $1"
+  return 0
+}
+# The directory holds LUMAK3.REZ with the earlier table, and nothing else.
+expect_earlier_table_alone() {
+  [[ "$(ls -A)" == "LUMAK3.REZ" ]] || fail "directory holds: $(ls -A | tr '\n' ' ')"
+  [[ "$(cat LUMAK3.REZ)" == "earlier table" ]] || fail "LUMAK3.REZ changed: $(head -c 200 LUMAK3.REZ)"
+}
+# Types a first year and a number of years into the form and presses Enter.
+start_run() {
+  xdotool windowfocus --sync "$form"
+  xdotool key ctrl+a; xdotool type "$1"
+  xdotool key Tab ctrl+a; xdotool type "$2"
+  xdotool key Return
+}
 
 mkdir "$work/run"
 cd "$work/run"
+[[ "$scenario" == enter-finished-altc ]] || echo "earlier table" >LUMAK3.REZ
 "$program" 2>"$work/app.log" &
 app=$!
-
 form=$(wait_window EasterForm) || fail "no EasterForm window"
-xdotool windowfocus --sync "$form"
-xdotool key Return
-box=$(wait_window lumak3) || fail "no \"Finished\" box"
-xdotool windowfocus --sync "$box"
-xdotool key Return
-for _ in $(seq 50); do
-  xdotool search --onlyvisible --name '^lumak3$' >/dev/null 2>&1 || break
-  sleep 0.1
-done
 
-[[ -f LUMAK3.REZ ]] || fail "no LUMAK3.REZ"
-lines=$(grep -c $'\r$' LUMAK3.REZ)
-[[ "$lines" == 108 ]] || fail "LUMAK3.REZ has $lines CR LF lines, not 108"
-sed -n 8p LUMAK3.REZ | grep -q $'^      1950       2 April\r$' || fail "first row: $(sed -n 8p LUMAK3.REZ)"
-
-xdotool windowfocus --sync "$form"
-xdotool key alt+c
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "program still running after Alt+C"
-wait "$app" || fail "program exited with status $?"
+case "$scenario" in
+  enter-finished-altc)
+    xdotool windowfocus --sync "$form"
+    xdotool key Return
+    box=$(wait_window lumak3) || fail "no \"Finished\" box"
+    xdotool windowfocus --sync "$box"
+    xdotool key Return
+    wait_gone lumak3 || fail "the \"Finished\" box stayed"
+    [[ -f LUMAK3.REZ ]] || fail "no LUMAK3.REZ"
+    lines=$(grep -c $'\r$' LUMAK3.REZ)
+    [[ "$lines" == 108 ]] || fail "LUMAK3.REZ has $lines CR LF lines, not 108"
+    sed -n 8p LUMAK3.REZ | grep -q $'^      1950       2 April\r$' || fail "first row: $(sed -n 8p LUMAK3.REZ)"
+    xdotool windowfocus --sync "$form"
+    xdotool key alt+c
+    wait_ended "Alt+C"
+    wait "$app" || fail "program exited with status $?"
+    ;;
+  escape-stops)
+    # Years far from 1900 take tens of microseconds each: a run of seconds.
+    start_run 1000000000 1000000
+    box=$(wait_window lumak3) || fail "no progress box"
+    xdotool windowfocus --sync "$box"
+    xdotool key Escape
+    wait_gone lumak3 || fail "the progress box stayed after Escape"
+    sleep 0.3
+    xdotool search --onlyvisible --name '^lumak3$' >/dev/null 2>&1 && fail "a box followed the stop"
+    expect_earlier_table_alone
+    kill -0 "$app" 2>/dev/null || fail "program ended"
+    ;;
+  sigterm)
+    start_run 1000000000 1000000
+    wait_window lumak3 >/dev/null || fail "no progress box"
+    ls -A | grep -q '^\.LUMAK3\.REZ\.' || fail "no temporary file during the run"
+    kill -TERM "$app"
+    wait_ended "SIGTERM"
+    app=
+    expect_earlier_table_alone
+    ;;
+  window-destroyed)
+    xdotool windowclose "$form"
+    wait_ended "its window was destroyed"
+    app=
+    expect_earlier_table_alone
+    ;;
+  *) fail "unknown scenario $scenario" ;;
+esac
 app=
 echo "1 passed, 0 failed"

@@ -1,19 +1,34 @@
 #include "platform/Forms.h"
 
+#include "platform/SysUtils.h"
+
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFont>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <xcb/xproto.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <limits>
 
 namespace {
 
@@ -27,7 +42,10 @@ QString ToQ(const std::string& s)
 // The Qt window behind a form: a dialog, for its default-button handling.
 class TFormWindow : public QDialog {
 public:
-    TFormWindow() = default;
+    explicit TFormWindow(TForm* AForm)
+        : Form(AForm)
+    {
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override
@@ -38,6 +56,42 @@ protected:
             return;
         }
         QDialog::keyPressEvent(event);
+    }
+
+    void closeEvent(QCloseEvent* event) override
+    {
+        bool canClose = true;
+        if (Form->OnCloseQuery)
+            Application->Dispatch([&] { Form->OnCloseQuery(Form, canClose); });
+        if (!canClose) {
+            event->ignore();
+            return;
+        }
+        QDialog::closeEvent(event);
+    }
+
+private:
+    TForm* Form;
+};
+
+// Watches for the main form's X window being destroyed from outside (by a
+// window manager or xdotool windowclose), which Qt leaves unnoticed: the form
+// is then closed as by its close box, so that the program ends.
+class TWindowWatch : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* /*result*/) override
+    {
+        if (eventType != "xcb_generic_event_t" || !Application->MainForm)
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY)
+            return false;
+        QWidget* window = Application->MainForm->Handle();
+        const auto* destroyed = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+        if (window->internalWinId() != 0 && destroyed->window == window->internalWinId())
+            QMetaObject::invokeMethod(
+                window, [] { Application->MainForm->Close(); }, Qt::QueuedConnection);
+        return false;
     }
 };
 
@@ -136,6 +190,8 @@ TEdit::TEdit(TForm* AOwner)
     : TWinControl(AOwner, new QLineEdit)
     , Edit(static_cast<QLineEdit*>(Widget))
 {
+    // Qt cuts text at 32767 characters unless told otherwise.
+    Edit->setMaxLength(std::numeric_limits<int>::max());
 }
 
 void TEdit::SetText(const std::string& AText)
@@ -176,7 +232,7 @@ void TButton::SetDefault(bool ADefault)
 
 TForm::TForm(TComponent* AOwner)
     : TComponent(AOwner)
-    , Window(new TFormWindow)
+    , Window(new TFormWindow(this))
 {
     Window->setAttribute(Qt::WA_DeleteOnClose, false);
 }
@@ -314,6 +370,8 @@ void TApplication::Initialize()
     static int argc = 1;
     static char* argv[] = { program_invocation_name, nullptr };
     App = std::make_unique<QApplication>(argc, argv);
+    Watch = std::make_unique<TWindowWatch>();
+    App->installNativeEventFilter(Watch.get());
 }
 
 void TApplication::Run()
@@ -327,6 +385,7 @@ void TApplication::Run()
     App->exec();
     DestroyComponents();
     MainForm = nullptr;
+    App->removeNativeEventFilter(Watch.get());
     App.reset();
 }
 
@@ -337,6 +396,8 @@ std::string TApplication::Title() const
 
 void TApplication::ShowException(const std::exception& E)
 {
+    if (dynamic_cast<const EAbort*>(&E))
+        return;
     QMessageBox box(
         QMessageBox::Critical, ToQ(Title()), QString::fromLocal8Bit(E.what()), QMessageBox::Ok);
     box.exec();
@@ -371,4 +432,180 @@ TBusyCursor::TBusyCursor()
 TBusyCursor::~TBusyCursor()
 {
     QApplication::restoreOverrideCursor();
+}
+
+// ---- Work off the window's thread
+
+namespace {
+
+// Keeps keyboard and mouse input from every window but the modal box, if
+// one is up, for its lifetime.
+class TInputBlocker : public QObject {
+public:
+    TInputBlocker()
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return !InModalBox(watched);
+        default:
+            return false;
+        }
+    }
+
+private:
+    static bool InModalBox(QObject* watched)
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return false;
+        if (watched == modal->windowHandle())
+            return true;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        return widget && (widget == modal || modal->isAncestorOf(widget));
+    }
+};
+
+} // namespace
+
+void RunInBackground(
+    const std::function<void()>& Work, const std::function<void()>& OnTick, int TickMilliseconds)
+{
+    const std::chrono::milliseconds tick(TickMilliseconds);
+    std::future<void> work = std::async(std::launch::async, Work);
+    // Most runs end within a tick and show nothing, as if run right here.
+    if (work.wait_for(tick) != std::future_status::ready) {
+        const TInputBlocker blocker;
+        QEventLoop loop;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (work.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+                loop.quit();
+            else
+                Application->Dispatch(OnTick);
+        });
+        timer.start(tick);
+        loop.exec();
+    }
+    work.get(); // waits, if the loop ended early, and raises what Work raised
+}
+
+// The Qt dialog behind a progress box.
+class TProgressDialog : public QDialog {
+public:
+    TProgressDialog(TProgressBox* ABox, QWidget* AParent)
+        : QDialog(AParent)
+        , Box(ABox)
+        , Text(new QLabel)
+        , Bar(new QProgressBar)
+        , Status(new QLabel)
+        , Button(new QPushButton)
+    {
+        Text->setTextFormat(Qt::PlainText);
+        Status->setTextFormat(Qt::PlainText);
+        Bar->setRange(0, 100);
+        Bar->setAccessibleName("Progress");
+        QObject::connect(Button, &QPushButton::clicked, [this] { Stop(); });
+        Button->setDefault(true);
+
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(Text);
+        layout->addWidget(Bar);
+        layout->addWidget(Status);
+        layout->addWidget(Button, 0, Qt::AlignRight);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+
+        if (AParent)
+            setFont(AParent->font());
+        setWindowTitle(QString::fromStdString(Application->Title()));
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+            | Qt::WindowCloseButtonHint);
+        setWindowModality(Qt::ApplicationModal);
+    }
+
+    TProgressBox* Box;
+    QLabel* Text;
+    QProgressBar* Bar;
+    QLabel* Status;
+    QPushButton* Button;
+
+protected:
+    // Escape.
+    void reject() override
+    {
+        Stop();
+    }
+    // The close button.
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->ignore();
+        Stop();
+    }
+
+private:
+    void Stop()
+    {
+        if (Box->OnStop)
+            Application->Dispatch(Box->OnStop);
+    }
+};
+
+TProgressBox::TProgressBox(const std::string& Text, const std::string& ButtonCaption)
+    : Dialog(new TProgressDialog(
+        this, Application->MainForm ? Application->MainForm->Handle() : nullptr))
+{
+    Dialog->Text->setText(ToQ(Text));
+    Dialog->Button->setText(ToQ(ButtonCaption));
+}
+
+TProgressBox::~TProgressBox()
+{
+    if (Dialog->isVisible() && QApplication::overrideCursor())
+        QApplication::changeOverrideCursor(Qt::WaitCursor);
+    delete Dialog;
+}
+
+void TProgressBox::SetPosition(int Percent)
+{
+    Dialog->Bar->setValue(std::clamp(Percent, 0, 100));
+}
+
+void TProgressBox::SetStatus(const std::string& Status)
+{
+    Dialog->Status->setText(ToQ(Status));
+}
+
+void TProgressBox::SetButtonEnabled(bool Enabled)
+{
+    Dialog->Button->setEnabled(Enabled);
+}
+
+void TProgressBox::Show()
+{
+    Dialog->show();
+    Dialog->raise();
+    Dialog->activateWindow();
+    // Busy, but the box takes input.
+    if (QApplication::overrideCursor())
+        QApplication::changeOverrideCursor(Qt::BusyCursor);
+}
+
+QWidget* TProgressBox::Handle() const
+{
+    return Dialog;
 }

@@ -16,6 +16,8 @@ class QLineEdit;
 class QPushButton;
 class QApplication;
 class TFormWindow;
+class TProgressDialog;
+class TWindowWatch;
 
 class TObject {
 public:
@@ -88,7 +90,7 @@ private:
     QLabel* Label;
 };
 
-// A single-line edit box.
+// A single-line edit box; it takes text of any length.
 class TEdit : public TWinControl {
 public:
     explicit TEdit(TForm* AOwner);
@@ -135,14 +137,20 @@ public:
     void SetActiveControl(TWinControl* AControl);
 
     void Show();
+    // Asks the form to close: OnCloseQuery may refuse.
     void Close();
     QWidget* Handle() const;
+
+    // Asked before the form closes, by Close or by the window's close box;
+    // setting CanClose to false keeps it open.
+    std::function<void(TObject* Sender, bool& CanClose)> OnCloseQuery;
 
 private:
     friend class TWinControl;
     friend class TControl;
     void ApplyTabOrder();
 
+    friend class TFormWindow;
     TFormWindow* Window;
     TWinControl* ActiveControl = nullptr;
     std::vector<TWinControl*> TabControls;
@@ -170,7 +178,8 @@ public:
 
     // Caption of message boxes: the program's name.
     std::string Title() const;
-    // The default report of an error that escapes a handler.
+    // The default report of an error that escapes a handler; EAbort, the
+    // silent error, is not reported.
     void ShowException(const std::exception& E);
     // Calls a handler, reporting any error that escapes it.
     void Dispatch(const std::function<void()>& Handler);
@@ -179,6 +188,7 @@ public:
 
 private:
     std::unique_ptr<QApplication> App;
+    std::unique_ptr<TWindowWatch> Watch;
 };
 
 extern TApplication* Application;
@@ -194,4 +204,38 @@ public:
     ~TBusyCursor();
     TBusyCursor(const TBusyCursor&) = delete;
     TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+// Runs Work on a thread of its own and returns once it has ended, raising
+// again any error it raised.  Meanwhile the window thread goes on with its
+// messages: windows repaint, and OnTick is called every TickMilliseconds
+// (where a progress box may be shown or brought up to date).  The forms take
+// no keyboard or mouse input meanwhile; a modal box does.  Work must touch no
+// window.
+void RunInBackground(const std::function<void()>& Work, const std::function<void()>& OnTick,
+    int TickMilliseconds = 50);
+
+// A modal box for work that runs on another thread: a text, a progress bar
+// (0 to 100 %, its value read out by screen readers), a status line and one
+// button.  The button, Escape and the box's close button all call OnStop;
+// the box stays until it is destroyed.  Captioned with the application's
+// title and centred on the main form; while it shows, the pointer tells that
+// the program is busy but takes input.
+class TProgressBox {
+public:
+    TProgressBox(const std::string& Text, const std::string& ButtonCaption);
+    ~TProgressBox();
+    TProgressBox(const TProgressBox&) = delete;
+    TProgressBox& operator=(const TProgressBox&) = delete;
+
+    void SetPosition(int Percent);
+    void SetStatus(const std::string& Status);
+    void SetButtonEnabled(bool Enabled);
+    void Show();
+    QWidget* Handle() const;
+
+    std::function<void()> OnStop;
+
+private:
+    TProgressDialog* Dialog;
 };

@@ -322,3 +322,17 @@ std::size_t IntToText(std::int64_t value, char* out)
 {
     return static_cast<std::size_t>(std::to_chars(out, out + IntTextMax, value).ptr - out);
 }
+
+std::string FormatThousands(std::int64_t value)
+{
+    char digits[IntTextMax];
+    const std::string_view plain(digits, IntToText(value, digits));
+    const std::size_t first = plain.front() == '-' ? 1 : 0;
+    std::string text;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        if (i > first && (plain.size() - i) % 3 == 0)
+            text += ',';
+        text += plain[i];
+    }
+    return text;
+}

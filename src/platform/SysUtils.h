@@ -108,3 +108,7 @@ inline constexpr std::size_t IntTextMax = 20;
 // blanks or leading zeros) at out, which has room for IntTextMax characters;
 // returns the number of characters written.
 std::size_t IntToText(std::int64_t value, char* out);
+
+// The decimal text of value with a comma between groups of three digits
+// ("1,234,567").
+std::string FormatThousands(std::int64_t value);
