@@ -1,7 +1,8 @@
 // Times of the Easter table: one longitude evaluation, the equinox search
-// and scan per year, whole runs with either, and writing the same bytes alone.
-// Ends with the figures that matter, as ratios of times.  The counts of
-// evaluations are lumak3_count's.
+// and scan per year, whole runs on one thread and on all of them, the run as
+// the window makes it, and writing the same bytes alone; then the peak
+// memory of a long run.  Ends with the figures that matter, as ratios of
+// times.  The counts of evaluations are lumak3_count's.
 #include "Equinox.h"
 #include "RunOptions.h"
 #include "ScratchDir.h"
@@ -9,17 +10,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <string>
-#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -49,74 +50,143 @@ BENCHMARK_CAPTURE(BM_PerYear, SunLongitude, &SunLongitude, 2.5);
 BENCHMARK_CAPTURE(BM_PerYear, EquinoxSearch, &EquinoxSearch, 0.0);
 BENCHMARK_CAPTURE(BM_PerYear, EquinoxScan, &EquinoxScan, 0.0);
 
-long PeakKiB()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+// The runs measured: the years of the fast search (and of the window run
+// below), scan years, and a million years from 1950.
+struct TRange {
+    const char* Start;
+    const char* Count;
+};
+constexpr TRange FastYears { "-180000", "349999" };
+constexpr TRange ScanYears { "1000000", "199999" };
+constexpr TRange MillionYears { "1950", "999999" };
 
-long RunPeakGrowthKiB = 0;
-
-void BM_Run(benchmark::State& state, const char* start, const char* count, TEquinoxMethod method)
+void BM_Run(benchmark::State& state, TRange range, TEquinoxMethod method, unsigned threads)
 {
-    TScratchDir scratch;
-    const long before = PeakKiB();
+    const TScratchDir scratch;
     for (auto _ : state)
-        EasterTableRun(start, count, TRunOptions { method });
-    if (method == TEquinoxMethod::Fast)
-        RunPeakGrowthKiB = std::max(RunPeakGrowthKiB, PeakKiB() - before);
-    state.counters["bytes"] = static_cast<double>(fs::file_size(ResultFileName));
+        EasterTableRun(range.Start, range.Count, TRunOptions { method, threads });
 }
-BENCHMARK_CAPTURE(BM_Run, Million_from_1950_fast, "1950", "999999", TEquinoxMethod::Fast)
+// Thread counts compared: medians of repetitions, since a shared machine's
+// cores differ in speed from one moment to the next.
+BENCHMARK_CAPTURE(BM_Run, Fast_years_one_thread, FastYears, TEquinoxMethod::Fast, 1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK_CAPTURE(BM_Run, Million_from_1950_plain, "1950", "999999", TEquinoxMethod::Plain)
+    ->Iterations(5)
+    ->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Run, Fast_years_all_threads, FastYears, TEquinoxMethod::Fast, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Run, Fast_years_plain_one_thread, FastYears, TEquinoxMethod::Plain, 1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK_CAPTURE(BM_Run, Fast_range_fast, "-200000", "370000", TEquinoxMethod::Fast)
+BENCHMARK_CAPTURE(BM_Run, Scan_years_one_thread, ScanYears, TEquinoxMethod::Fast, 1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK_CAPTURE(BM_Run, Fast_range_plain, "-200000", "370000", TEquinoxMethod::Plain)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Run, Scan_years_all_threads, ScanYears, TEquinoxMethod::Fast, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+
+BENCHMARK_CAPTURE(BM_Run, Million_years_all_threads, MillionYears, TEquinoxMethod::Fast, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Run, Million_years_plain_all_threads, MillionYears, TEquinoxMethod::Plain, 0)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// Writes the bytes of a run's file, read back beforehand, line by line.
-void BM_WriteAlone(benchmark::State& state, const char* start, const char* count)
+// The run as the window makes it: on a thread of its own, watched every
+// 50 ms through its progress.
+void BM_WindowRun(benchmark::State& state, TRange range)
 {
-    TScratchDir scratch;
-    EasterTableRun(start, count);
-    std::vector<std::string> lines;
-    {
-        std::ifstream in(ResultFileName, std::ios::binary);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line.substr(0, line.size() - 1)); // without CR
+    const TScratchDir scratch;
+    for (auto _ : state) {
+        TRunProgress progress;
+        auto run = std::async(std::launch::async,
+            [&] { EasterTableRun(range.Start, range.Count, &progress); });
+        while (run.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+            benchmark::DoNotOptimize(progress.YearsDone.load());
+        run.get();
     }
+}
+BENCHMARK_CAPTURE(BM_WindowRun, Fast_years, FastYears)->Unit(benchmark::kMillisecond);
+
+// Writes the bytes of a run's file, read back beforehand, in 64 KiB blocks.
+void BM_WriteAlone(benchmark::State& state, TRange range)
+{
+    const TScratchDir scratch;
+    EasterTableRun(range.Start, range.Count);
+    const std::string table = ReadFile(ResultFileName);
     for (auto _ : state) {
         TTextFile out(ResultFileName);
         out.Rewrite();
-        for (const std::string& line : lines)
-            out.WriteLn(line);
+        for (std::size_t at = 0; at < table.size(); at += 65536)
+            out.Write(std::string_view(table).substr(at, 65536));
         out.Close();
     }
 }
-BENCHMARK_CAPTURE(BM_WriteAlone, Million_from_1950, "1950", "999999")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WriteAlone, Fast_range, "-200000", "370000")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteAlone, Fast_years, FastYears)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration, in nanoseconds.
+// Keeps each benchmark's time per iteration, in nanoseconds: the median of
+// its repetitions where it has them.
 class Collector : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                ns[run.benchmark_name()] = run.GetAdjustedRealTime()
-                    * (run.time_unit == benchmark::kMillisecond ? 1e6 : 1);
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !median)
+                continue;
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Iteration && medians.count(name))
+                continue;
+            if (median)
+                medians[name] = true;
+            ns[name] = run.GetAdjustedRealTime()
+                * (run.time_unit == benchmark::kMillisecond ? 1e6 : 1);
+        }
     }
     std::map<std::string, double> ns;
+    std::map<std::string, bool> medians;
 };
+
+// A figure of this process's status in /proc, in kB.
+long StatusKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(line.find(':') + 1));
+    return -1;
+}
+
+// Peak resident memory above idle during a run, in MB, measured in a child
+// process of its own: its resident size once the program is loaded, then,
+// with the peak reset, the peak through the run.
+double RunPeakAboveIdleMB(TRange range)
+{
+    int pipeFd[2];
+    if (pipe(pipeFd) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const TScratchDir scratch;
+        EasterTableRun("1950", "0"); // loads what a run uses
+        const long idle = StatusKiB("VmRSS");
+        std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak
+        EasterTableRun(range.Start, range.Count);
+        const long growth = StatusKiB("VmHWM") - idle;
+        _exit(write(pipeFd[1], &growth, sizeof growth) == sizeof growth ? 0 : 1);
+    }
+    close(pipeFd[1]);
+    long growth = -1;
+    if (read(pipeFd[0], &growth, sizeof growth) != sizeof growth)
+        growth = -1;
+    close(pipeFd[0]);
+    waitpid(pid, nullptr, 0);
+    return static_cast<double>(growth) / 1024;
+}
 
 } // namespace
 
@@ -132,17 +202,22 @@ int main(int argc, char** argv)
         return 0.0;
     };
     const double eval = at("BM_PerYear/SunLongitude");
-    std::printf("\nTime of the search for one year, in longitude-evaluation times: fast %.2f, "
-                "scan %.0f\n",
+    std::printf("\nOn %u hardware threads:\n", std::thread::hardware_concurrency());
+    std::printf("Time of the search for one year, in longitude-evaluation times: "
+                "fast %.2f, scan %.0f\n",
         at("BM_PerYear/EquinoxSearch") / eval, at("BM_PerYear/EquinoxScan") / eval);
-    std::printf("Million years from 1950:       plain run / fast run = %.1f; fast run / writing "
-                "alone = %.1f\n",
-        at("BM_Run/Million_from_1950_plain") / at("BM_Run/Million_from_1950_fast"),
-        at("BM_Run/Million_from_1950_fast") / at("BM_WriteAlone/Million_from_1950"));
-    std::printf("Years -200000 .. 170000:       plain run / fast run = %.1f; fast run / writing "
-                "alone = %.1f\n",
-        at("BM_Run/Fast_range_plain") / at("BM_Run/Fast_range_fast"),
-        at("BM_Run/Fast_range_fast") / at("BM_WriteAlone/Fast_range"));
-    std::printf("Peak memory growth of a run:   %ld KiB\n", RunPeakGrowthKiB);
+    std::printf("Years -180000 .. 169999 through the window's run: plain scan on one thread / "
+                "it = %.0f; it / writing the bytes alone = %.1f\n",
+        at("BM_Run/Fast_years_plain_one_thread") / at("BM_WindowRun/Fast_years"),
+        at("BM_WindowRun/Fast_years") / at("BM_WriteAlone/Fast_years"));
+    std::printf("All threads over one: scan years 1000000 .. 1199999 %.2fx, "
+                "fast-search years -180000 .. 169999 %.2fx\n",
+        at("BM_Run/Scan_years_one_thread") / at("BM_Run/Scan_years_all_threads"),
+        at("BM_Run/Fast_years_one_thread") / at("BM_Run/Fast_years_all_threads"));
+    std::printf("Million years from 1950, all threads: plain scan / fast search = %.2f\n",
+        at("BM_Run/Million_years_plain_all_threads") / at("BM_Run/Million_years_all_threads"));
+    std::printf("Peak memory above idle during a run of the 10,000,000 years 1 .. 10000000: "
+                "%.1f MB\n",
+        RunPeakAboveIdleMB({ "1", "9999999" }));
     benchmark::Shutdown();
 }
