@@ -77,29 +77,35 @@ double ReduceDegrees(double x)
     // only the quotient needs care: fl(x / 360) may be one off near a multiple
     // of 360, and one exact step of 360 mends it.  Negative x follows fmod's
     // route (a remainder in -360 .. 0, then 360 added, rounded once).
+    //
+    // The quotient comes from a multiplication by 1/360, a few units off at
+    // the most; whole steps of 360, each exact, bring the remainder home.
     if (!(std::fabs(x) < 0x1p52) || x == 0) {
         const double r = std::fmod(x, 360.0);
         return r < 0 ? r + 360 : r;
     }
-    double r = x - std::trunc(x / 360) * 360;
+    constexpr double perTurn = 1.0 / 360;
+    double r = x - std::trunc(x * perTurn) * 360;
     if (x >= 0) {
-        if (r < 0)
+        while (r < 0)
             r += 360;
-        else if (r >= 360)
+        while (r >= 360)
             r -= 360;
         return r;
     }
-    if (r > 0)
+    while (r > 0)
         r -= 360;
-    else if (r <= -360)
+    while (r <= -360)
         r += 360;
     return r < 0 ? r + 360 : -0.0; // fmod keeps the sign of x on a zero remainder
 }
 
 #ifdef LUMAK3_COUNT_EVALUATIONS
-// The benchmark's count, declared for it in RunOptions.h.
+// The benchmark's counts, declared for it in RunOptions.h.
 extern std::atomic<std::uint64_t> SunLongitudeEvaluations;
+extern std::atomic<std::uint64_t> WrapPredictions;
 std::atomic<std::uint64_t> SunLongitudeEvaluations { 0 };
+std::atomic<std::uint64_t> WrapPredictions { 0 };
 #endif
 
 double SunLongitude(double jd)
@@ -150,14 +156,26 @@ double PowerOfTwo(int e)
     return std::bit_cast<double>(static_cast<std::uint64_t>(e + 1023) << 52);
 }
 
-bool UniformGrid(double start, TSampleGrid& grid)
+// Sign and exponent fields of a double: equal for two doubles of one binade.
+std::uint64_t Head(double x)
+{
+    return std::bit_cast<std::uint64_t>(x) >> 52;
+}
+
+// The binade of a window's start when the whole window lies in it, else 0.
+std::uint64_t WindowBinade(double start)
 {
     const double end = start + EquinoxWindowDays + 1; // past every sample and every sum formed
-    // Sign and exponent fields: equal for start and end when both lie in one binade.
-    const auto head = [](double x) { return std::bit_cast<std::uint64_t>(x) >> 52; };
-    const int exponent = static_cast<int>(head(start) & 0x7ff) - 1023;
-    if (head(start) != head(end) || exponent < 3 || exponent > 1000) // 2^3: room for 8 days
+    const int exponent = static_cast<int>(Head(start) & 0x7ff) - 1023;
+    // 2^3: room for 8 days; up to 2^52 the days are whole multiples of the spacing.
+    return Head(start) == Head(end) && exponent >= 3 && exponent <= 52 ? Head(start) : 0;
+}
+
+bool UniformGrid(double start, TSampleGrid& grid)
+{
+    if (WindowBinade(start) == 0)
         return false;
+    const int exponent = static_cast<int>(Head(start) & 0x7ff) - 1023;
     const double u = PowerOfTwo(exponent - 52);
     const double q = HourStep * PowerOfTwo(52 - exponent); // exact: HourStep / u
     if (q - std::floor(q) == 0.5)
@@ -180,6 +198,9 @@ bool UniformGrid(double start, TSampleGrid& grid)
 // sines of 2M and 3M taken from those of M.  Only a guess; the search checks it.
 double PredictWrap(double jd)
 {
+#ifdef LUMAK3_COUNT_EVALUATIONS
+    WrapPredictions.fetch_add(1, std::memory_order_relaxed);
+#endif
     const double T = CenturiesFromEpoch(jd);
     const double L = MeanLongitude(T);
     const double M = MeanAnomaly(T) * Radians;
@@ -212,37 +233,40 @@ double PredictWrap(double jd)
 
 } // namespace
 
-double EquinoxSearch(double start)
-{
-    TSampleGrid grid;
-    if (!UniformGrid(start, grid))
-        return EquinoxScan(start);
+namespace {
 
+// The sample the search settles on, and how the first guess did.
+struct TFound {
+    int Index; // the last sample before the wrap, or the last sample
+    bool Wrapped; // the wrap lies inside the window, after Index
+    bool Missed; // the samples beside the guess did not bracket the end
+};
+
+// The end of the samples before the wrap, from a first index p to check.
+TFound SearchFrom(const TSampleGrid& grid, int p)
+{
     // In the window the longitude spans under 13 degrees: a sample lies
     // before the wrap when its longitude is at least 180.  The samples before
     // it form a prefix; the one wanted is the last of that prefix, or the
     // last sample when no wrap is inside the window.
     auto before = [&](int i) { return SunLongitude(grid.At(i)) >= 180; };
 
-    const double guess
-        = std::floor((PredictWrap(start + EquinoxWindowDays / 2) - start) / grid.Step);
-    const int p = static_cast<int>(std::clamp(guess, 0.0, static_cast<double>(grid.Last)));
-
     // Bracket the end of the prefix around the guess, widening the step each
     // time: lo is before the wrap (or -1), hi after it (or Last + 1).
     int lo = 0;
     int hi = 0;
+    int widened = 0;
     if (before(p)) {
         lo = p;
         hi = p + 1;
-        for (int step = 2; hi <= grid.Last && before(hi); step *= 2) {
+        for (int step = 2; hi <= grid.Last && before(hi); step *= 2, ++widened) {
             lo = hi;
             hi = std::min(grid.Last + 1, lo + step);
         }
     } else {
         hi = p;
         lo = p - 1;
-        for (int step = 2; lo >= 0 && !before(lo); step *= 2) {
+        for (int step = 2; lo >= 0 && !before(lo); step *= 2, ++widened) {
             hi = lo;
             lo = std::max(-1, hi - step);
         }
@@ -251,5 +275,64 @@ double EquinoxSearch(double start)
         const int mid = (lo + hi) / 2;
         (before(mid) ? lo : hi) = mid;
     }
-    return grid.At(lo < 0 ? grid.Last : lo);
+    const bool wrapped = lo >= 0 && lo < grid.Last;
+    return { lo < 0 ? grid.Last : lo, wrapped, widened > 0 };
+}
+
+// The index to check first for a wrap expected at the moment wrap; perStep
+// is about 1 / grid.Step (only the guess depends on it).
+int IndexOf(const TSampleGrid& grid, double perStep, double wrap)
+{
+    const double guess = std::floor((wrap - grid.Start) * perStep);
+    return static_cast<int>(std::clamp(guess, 0.0, static_cast<double>(grid.Last)));
+}
+
+// Days in a tropical year at a Julian date: a turn of the mean longitude at
+// its rate there.  For the guess only, so a reciprocal does for a division.
+double TropicalYear(double jd)
+{
+    constexpr double centuriesPerDay = 1 / DaysPerCentury;
+    return 360 * DaysPerCentury / MeanLongitude.Rate()((jd - Epoch1900) * centuriesPerDay);
+}
+
+} // namespace
+
+double EquinoxSearch(double start)
+{
+    TSampleGrid grid;
+    if (!UniformGrid(start, grid))
+        return EquinoxScan(start);
+    const int p = IndexOf(grid, 1 / grid.Step, PredictWrap(start + EquinoxWindowDays / 2));
+    return grid.At(SearchFrom(grid, p).Index);
+}
+
+double TEquinoxSearcher::Search(double start)
+{
+    // In one binade sample i lies i steps from the start exactly, and the
+    // bound start + 7 days is exact too, so the step and the last index hold
+    // for every window there.
+    TSampleGrid grid { start, GridStep, GridLast };
+    const std::uint64_t binade = WindowBinade(start);
+    if (binade == 0 || binade != GridHead) {
+        GridHead = 0;
+        if (!UniformGrid(start, grid)) {
+            ExpectedWrap.reset();
+            return EquinoxScan(start);
+        }
+        GridHead = binade;
+        GridStep = grid.Step;
+        GridPerStep = 1 / grid.Step;
+        GridLast = grid.Last;
+    }
+    const double wrap = ExpectedWrap ? *ExpectedWrap : PredictWrap(start + EquinoxWindowDays / 2);
+    const TFound found = SearchFrom(grid, IndexOf(grid, GridPerStep, wrap));
+    if (found.Missed) {
+        ExpectedWrap.reset();
+    } else {
+        // The wrap lies between the sample found and the next, or, with no
+        // wrap inside the window, where it was expected.
+        const double here = found.Wrapped ? grid.At(found.Index) + grid.Step / 2 : wrap;
+        ExpectedWrap = here + TropicalYear(here);
+    }
+    return grid.At(found.Index);
 }

@@ -3,6 +3,9 @@
 // scan or by a fast search that finds the very same sample.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 // The window searched: from 18 March 0 h UT of the year, for 7 days.
 inline constexpr int EquinoxWindowDay = 18;
 inline constexpr int EquinoxWindowMonth = 3;
@@ -62,3 +65,29 @@ static_assert(FastSearchFirstYear <= -100000 && FastSearchLastYear >= 100000,
 //      index is checked on both sides of the wrap, widening on a miss.
 //   3. For other windows the result is not that of the scan (not checked).
 double EquinoxSearch(double start);
+
+// The fast search over the windows of consecutive years, as a run takes
+// them: each year's first index comes from the year before instead of the
+// full prediction.  The wrap moves on by a tropical year, taken from the
+// Sun's mean motion at that time (about +5.8 hours against the calendar, or
+// -18.2 hours across a 29 February).  The first window, and any window after
+// one whose guess missed, use the full prediction.  The result of each
+// Search is EquinoxSearch's; only the number of evaluations differs, so
+// windows in any other order are still right, only slower.
+class TEquinoxSearcher {
+public:
+    double Search(double start);
+
+    // The moment at which the next window's longitude is expected to pass
+    // 360 degrees, where the last window gave one; Search keeps it, and
+    // whatever it holds is checked.
+    std::optional<double> ExpectedWrap;
+
+private:
+    // The sample step and the last sample's index, which depend only on the
+    // binade of the window's start: kept for the windows that share it.
+    std::uint64_t GridHead = 0; // sign and exponent bits of that binade
+    double GridStep = 0;
+    double GridPerStep = 0; // 1 / GridStep, for the guess
+    int GridLast = -1;
+};

@@ -39,7 +39,8 @@ constexpr std::array<std::string_view, 7> Header = {
     "      ==================",
 };
 
-// Builds the table row of a year in buf (room for RowMax characters).
+// Builds the table row of a year in buf (room for RowMax characters), with
+// its CR LF.
 constexpr std::size_t RowMax = 64;
 std::string_view FormatRow(std::int32_t year, const TEasterDate& date, char* buf)
 {
@@ -53,26 +54,40 @@ std::string_view FormatRow(std::int32_t year, const TEasterDate& date, char* buf
     p += IntToText(date.Day, p);
     *p++ = ' ';
     p = std::copy(date.Month.begin(), date.Month.end(), p);
+    *p++ = '\r';
+    *p++ = '\n';
     return { buf, static_cast<std::size_t>(p - buf) };
 }
 
-TEasterDate EasterDate(const int& Year, TEquinoxMethod Method)
+// The calendar date of a year's Easter day: counted through the months of
+// the year where it falls inside it, else through the day count.
+TEasterDate DateOf(const int& Year, const TEasterDay& Day)
 {
-    const TEasterDay d = EasterDayOfYear(Year, Method);
-    const TCivilDate date = CivilFromDays(DaysFromCivil(Year, 1, 1) + d.E - 1);
+    // Days of a common year before each month, and after the last.
+    static constexpr std::array<std::int64_t, 13> before
+        = { 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365 };
+    const auto daysBefore = [&](std::size_t month) { // month 0 .. 12
+        return before[month] + (month >= 2 ? Day.Leap : 0);
+    };
+    if (Day.E >= 1 && Day.E <= daysBefore(12)) {
+        std::size_t month = 0;
+        while (Day.E > daysBefore(month + 1))
+            ++month;
+        return { static_cast<int>(Day.E - daysBefore(month)), MonthNames[month] };
+    }
+    const TCivilDate date = CivilFromDays(DaysFromCivil(Year, 1, 1) + Day.E - 1);
     return { date.Day, MonthNames[static_cast<std::size_t>(date.Month - 1)] };
 }
 
 } // namespace
 
-TEasterDay EasterDayOfYear(const int& Year, TEquinoxMethod Method)
+namespace {
+
+// The rest of a year's computation, from its equinox sample on.
+TEasterDay EasterDayFrom(const int& Year, double EQ)
 {
     TEasterDay r {};
-
-    const double start = EquinoxWindowStart(Year);
-    const bool fast = Method == TEquinoxMethod::Fast && Year >= FastSearchFirstYear
-        && Year <= FastSearchLastYear;
-    r.EQ = fast ? EquinoxSearch(start) : EquinoxScan(start);
+    r.EQ = EQ;
 
     r.Leap = PositiveMod(Year, 400) == 0 ? 1
         : PositiveMod(Year, 100) == 0    ? 0
@@ -82,7 +97,9 @@ TEasterDay EasterDayOfYear(const int& Year, TEquinoxMethod Method)
     // The first mean new moon after the end of February.  The lunation count
     // is floored: before 1900 it is negative, and truncation would land one
     // lunation late.  Far from 1900 it needs more than 32 bits.
-    const double f = (r.Leap + 59.0) / (r.Leap + 365.0);
+    // f, the part of the year gone at the end of February: (leap + 59) / (leap + 365).
+    constexpr double partGone[] = { 59.0 / 365.0, 60.0 / 366.0 };
+    const double f = partGone[r.Leap];
     const auto k = static_cast<std::int64_t>(
                        std::floor((Year + f - LunationYear0) * LunationsPerYear))
         + 1;
@@ -106,6 +123,26 @@ TEasterDay EasterDayOfYear(const int& Year, TEquinoxMethod Method)
     return r;
 }
 
+bool FastSearchServes(const int& Year)
+{
+    return Year >= FastSearchFirstYear && Year <= FastSearchLastYear;
+}
+
+} // namespace
+
+TEasterDay EasterDayOfYear(const int& Year, TEquinoxMethod Method)
+{
+    const double start = EquinoxWindowStart(Year);
+    const bool fast = Method == TEquinoxMethod::Fast && FastSearchServes(Year);
+    return EasterDayFrom(Year, fast ? EquinoxSearch(start) : EquinoxScan(start));
+}
+
+TEasterDay TEasterYears::Day(const int& Year)
+{
+    const double start = EquinoxWindowStart(Year);
+    return EasterDayFrom(Year, FastSearchServes(Year) ? Searcher.Search(start) : EquinoxScan(start));
+}
+
 TEasterDay EasterDayOfYear(const int& Year)
 {
     return EasterDayOfYear(Year, TEquinoxMethod::Fast);
@@ -113,7 +150,7 @@ TEasterDay EasterDayOfYear(const int& Year)
 
 TEasterDate EasterDate(const int& Year)
 {
-    return EasterDate(Year, TEquinoxMethod::Fast);
+    return DateOf(Year, EasterDayOfYear(Year));
 }
 
 std::uint64_t MinimumTableSize(std::int32_t First, std::int32_t Last)
@@ -169,10 +206,6 @@ void CheckRoom(const TTextFile& out, std::int32_t first, std::int32_t last)
         + ". Nothing was written.");
 }
 
-// Years in one chunk of the parallel run: enough that the pipeline's cost
-// vanishes beside theirs, few enough that progress moves often.
-constexpr std::int32_t ChunkYears = 4096;
-
 struct TYears {
     std::int64_t First, Last;
 };
@@ -208,10 +241,13 @@ void WriteRows(TTextFile& out, std::int32_t first, std::int32_t last, const TRun
               TRows rows { {}, years.Last - years.First + 1 };
               rows.Text.reserve(static_cast<std::size_t>(rows.Count) * 32);
               char row[RowMax];
+              TEasterYears chunk;
               for (std::int64_t y = years.First; y <= years.Last && !stopped(); ++y) {
                   const auto year = static_cast<std::int32_t>(y);
-                  rows.Text += FormatRow(year, EasterDate(year, options.Method), row);
-                  rows.Text += "\r\n";
+                  const TEasterDay day = options.Method == TEquinoxMethod::Fast
+                      ? chunk.Day(year)
+                      : EasterDayOfYear(year, options.Method);
+                  rows.Text += FormatRow(year, DateOf(year, day), row);
               }
               return rows;
           });

@@ -3,6 +3,8 @@
 // the form that starts the run is in Lumak3Unit1Form.h.
 #pragma once
 
+#include "Equinox.h"
+
 #include <atomic>
 #include <cstdint>
 #include <stdexcept>
@@ -26,6 +28,18 @@ struct TEasterDay {
 //      leap-year rule and weekdays are used for every year.
 //   2. The result depends on the year alone.
 TEasterDay EasterDayOfYear(const int& Year);
+
+// The Easter days of consecutive years, as a run computes them: Day for each
+// year in increasing order, each year's equinox search guided by the year
+// before.  Every day is EasterDayOfYear's; years in another order are only
+// slower.
+class TEasterYears {
+public:
+    TEasterDay Day(const int& Year);
+
+private:
+    TEquinoxSearcher Searcher;
+};
 
 // A date as written in the table: day of the month and English month name.
 struct TEasterDate {

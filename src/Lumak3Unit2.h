@@ -2,7 +2,32 @@
 // count, and integer division rounded down with its remainder.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+
+// Quotient of a by b rounded down (toward minus infinity), and the remainder
+// that goes with it, a - b * FloorDiv(a, b), which has the sign of b: for a
+// positive b it lies in 0 .. b-1.  b must not be 0 (not checked).
+constexpr std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
+{
+    const std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+constexpr std::int64_t FloorMod(std::int64_t a, std::int64_t b)
+{
+    const std::int64_t r = a % b;
+    return (r != 0 && (r < 0) != (b < 0)) ? r + b : r;
+}
+
+// Remainder of a divided by b brought into 0 .. b-1.
+//
+// b must be positive (not checked).  PositiveMod(-1, 7) is 6.  Inline, so
+// that a constant b becomes a multiplication instead of a division.
+constexpr int PositiveMod(const int& a, const int& b)
+{
+    return static_cast<int>(FloorMod(a, b));
+}
 
 // Julian date of a civil date and time of day.
 //
@@ -24,29 +49,37 @@
 //   2. January and February count as months 13 and 14 of the year before.
 //   3. Month is expected in 1..12 and the fields within their usual ranges;
 //      nothing is checked.  Any 32-bit year is accepted.
+//   4. Inline, so that the time-of-day terms of a call at 0 h fold away.
 // Reference: J. Meeus, Astronomical Formulae for Calculators, ch. 3.
-double JulianDate(const int& Hour, const int& Minute, const int& DaylightSaving, const int& Day,
-    const int& Month, const int& Year, const double& Second, const double& TimeZone);
-
-// Quotient of a by b rounded down (toward minus infinity), and the remainder
-// that goes with it, a - b * FloorDiv(a, b), which has the sign of b: for a
-// positive b it lies in 0 .. b-1.  b must not be 0 (not checked).
-constexpr std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
+inline double JulianDate(const int& Hour, const int& Minute, const int& DaylightSaving,
+    const int& Day, const int& Month, const int& Year, const double& Second, const double& TimeZone)
 {
-    const std::int64_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
+    // Julian date at 0 h of a calendar date; adjusts its month and year in place.
+    auto JulianDay = [](const int& day, std::int64_t& month, std::int64_t& year) {
+        // First day counted on the Gregorian calendar (15 October 1582).
+        constexpr double GregorianStart = 2299161.0;
+        if (month <= 2) {
+            year -= 1;
+            month += 12;
+        }
+        // Floors, not truncations, so that years before 1 count whole days
+        // back from the epoch; for positive years the two agree.  A is the
+        // floor of year / 100, taken in integers: the same value, since the
+        // quotient's rounding never reaches the next whole number here.
+        const auto A = static_cast<double>(FloorDiv(year, 100));
+        double JD = std::floor(365.25 * static_cast<double>(year))
+            + std::floor(30.6001 * static_cast<double>(month + 1)) + day + 1720994.5;
+        if (JD >= GregorianStart)
+            JD = std::floor(A / 4) + (JD + 2 - A);
+        return JD;
+    };
 
-constexpr std::int64_t FloorMod(std::int64_t a, std::int64_t b)
-{
-    const std::int64_t r = a % b;
-    return (r != 0 && (r < 0) != (b < 0)) ? r + b : r;
+    const double F = (Hour + Minute / 60.0 + Second / 3600.0 - TimeZone - DaylightSaving) / 24.0;
+    // Wider copies, so that January of the lowest year still has a year before it.
+    std::int64_t month = Month;
+    std::int64_t year = Year;
+    return JulianDay(Day, month, year) + F;
 }
-
-// Remainder of a divided by b brought into 0 .. b-1.
-//
-// b must be positive (not checked).  PositiveMod(-1, 7) is 6.
-int PositiveMod(const int& a, const int& b);
 
 // Days from 1 January 1970 to a date of the proleptic Gregorian calendar
 // (the Gregorian rules applied to every year, astronomical year numbering).

@@ -8,11 +8,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdint>
 #include <string_view>
 
 // The fast search wherever it applies (the program's way), or the plain
 // hourly scan everywhere.
 enum class TEquinoxMethod { Fast, Plain };
+
+// Years in one chunk of a run: each chunk starts its equinox guesses afresh.
+inline constexpr std::int32_t ChunkYears = 4096;
 
 struct TRunOptions {
     TEquinoxMethod Method = TEquinoxMethod::Fast;
@@ -24,7 +28,9 @@ void EasterTableRun(std::string_view StartYearText, std::string_view YearCountTe
     const TRunOptions& Options, TRunProgress* Progress = nullptr);
 
 #ifdef LUMAK3_COUNT_EVALUATIONS
-// Evaluations of SunLongitude so far, in the build of the core that counts
-// them for the benchmark.
+// Evaluations of SunLongitude, and full predictions of the fast search's
+// first index, so far: in the build of the core that counts them for the
+// benchmark.
 extern std::atomic<std::uint64_t> SunLongitudeEvaluations;
+extern std::atomic<std::uint64_t> WrapPredictions;
 #endif

@@ -1,15 +1,18 @@
 // The equinox sample: the hourly scan against published equinoxes, the fast
-// search against the scan for every year it serves, and the bit-exact angle
+// search against the scan for every year it serves (as a run and as a year
+// alone computes it, and from wrong guesses), and the bit-exact angle
 // reduction both rely on.
 #include "Equinox.h"
 #include "Lumak3Unit1.h"
 #include "Lumak3Unit2.h"
+#include "RunOptions.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -46,12 +49,20 @@ TEST(Equinox, ScanTakesLastSampleWhenLongitudeDoesNotWrap)
     EXPECT_GT(EQ + HourStep, start + EquinoxWindowDays);
 }
 
-// Every year from first to last: the sample the year's computation takes,
-// which uses the fast search, is the scan's.
+// Every year from first to last, as a run from first computes them (in
+// chunks of ChunkYears, each year's guess from the year before within a
+// chunk), and as a year alone computes it: both samples are the scan's.
 void ExpectSameAsScan(int first, int last)
 {
-    for (int year = first; year <= last; ++year)
-        ASSERT_EQ(EasterDayOfYear(year).EQ, EquinoxScan(EquinoxWindowStart(year))) << year;
+    std::optional<TEasterYears> chunk;
+    for (std::int64_t y = first; y <= last; ++y) {
+        const auto year = static_cast<int>(y);
+        if ((y - first) % ChunkYears == 0)
+            chunk.emplace();
+        const double scan = EquinoxScan(EquinoxWindowStart(year));
+        ASSERT_EQ(chunk->Day(year).EQ, scan) << year;
+        ASSERT_EQ(EasterDayOfYear(year).EQ, scan) << year;
+    }
 }
 
 // The whole fast range, in slices that can run side by side.
@@ -80,6 +91,25 @@ TEST(FastSearch, EdgesAndRemoteYearsMatchScan)
     for (int year : { FastSearchFirstYear - 1, FastSearchFirstYear, FastSearchLastYear,
              FastSearchLastYear + 1, -2147483647 - 1, -1000000, 1000000, 2147483647 })
         EXPECT_EQ(EasterDayOfYear(year).EQ, EquinoxScan(EquinoxWindowStart(year))) << year;
+}
+
+TEST(FastSearch, WrongGuessStillGivesTheScansSample)
+{
+    // A searcher told to expect the wrap days or hours away from it, or far
+    // outside the window, in years with and without a wrap in their window:
+    // the miss costs evaluations, never the sample, and the years after it
+    // are right too.
+    for (int year : { FastSearchFirstYear, -100000, -5000, 1582, 1950, 2008, 2024, 100000,
+             FastSearchLastYear - 3 })
+        for (double offset : { -1000.0, -30.0, -3.0, -0.2, -HourStep, HourStep, 0.2, 2.0, 10.0 }) {
+            TEquinoxSearcher searcher;
+            for (int next = year; next < year + 3; ++next) {
+                const double start = EquinoxWindowStart(next);
+                if (next == year)
+                    searcher.ExpectedWrap = EquinoxScan(start) + offset;
+                ASSERT_EQ(searcher.Search(start), EquinoxScan(start)) << next << ' ' << offset;
+            }
+        }
 }
 
 TEST(FastSearch, WindowWithoutWrapGivesLastSample)

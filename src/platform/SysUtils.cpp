@@ -21,6 +21,9 @@ constexpr std::size_t BufferSize = 64 * 1024;
 // How long a write to a full FIFO waits before it looks at the abort flag.
 constexpr int PollMilliseconds = 50;
 
+// How much a replacement writes before it asks the disk to take it.
+constexpr off_t WritebackBytes = 4 << 20;
+
 // ---- The temporary file a signal must not leave behind
 
 // Its name while one exists; read by the signal handler, so only a
@@ -188,6 +191,7 @@ void TTextFile::Rewrite()
                 Fail("creating", errno);
         }
         Fd = fd;
+        Written = WrittenBack = 0;
         PendingTemporary.store(Temporary.c_str());
         if (exists && ::fchmod(Fd, earlier.st_mode & 07777) != 0)
             Fail("creating", errno);
@@ -204,6 +208,7 @@ void TTextFile::WriteAll(const char* data, std::size_t size, const char* operati
         if (n >= 0) {
             data += n;
             size -= static_cast<std::size_t>(n);
+            Written += n;
         } else if (errno == EAGAIN) {
             // A FIFO whose reader is behind: wait for room, or for a stop.
             if (AbortFlag && AbortFlag->load()) {
@@ -216,6 +221,7 @@ void TTextFile::WriteAll(const char* data, std::size_t size, const char* operati
             Fail(operation, errno);
         }
     }
+    StartWriteback();
 }
 
 void TTextFile::Flush()
@@ -223,6 +229,16 @@ void TTextFile::Flush()
     const std::size_t size = Used;
     Used = 0;
     WriteAll(Buffer.get(), size, "writing");
+}
+
+void TTextFile::StartWriteback()
+{
+    // A long table reaches the disk while it is written, so that the fsync
+    // at its end has little left to wait for; a failure here shows there.
+    if (Temporary.empty() || Written - WrittenBack < WritebackBytes)
+        return;
+    ::sync_file_range(Fd, WrittenBack, Written - WrittenBack, SYNC_FILE_RANGE_WRITE);
+    WrittenBack = Written;
 }
 
 void TTextFile::Write(std::string_view text)

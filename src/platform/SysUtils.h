@@ -80,12 +80,15 @@ private:
     [[noreturn]] void Fail(const char* operation, int errorCode);
     void Flush();
     void WriteAll(const char* data, std::size_t size, const char* operation);
+    void StartWriteback();
     void Discard() noexcept;
 
     std::string FileName; // as given, for messages
     std::string Target; // the file replaced or written, links followed
     std::string Temporary; // the new file, while it replaces Target; else empty
     int Fd = -1;
+    std::int64_t Written = 0; // bytes of the replacement written so far
+    std::int64_t WrittenBack = 0; // of them, sent on to the disk
     const std::atomic<bool>* AbortFlag = nullptr;
     std::unique_ptr<char[]> Buffer;
     std::size_t Used = 0;
