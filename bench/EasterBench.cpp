@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <map>
@@ -50,6 +51,19 @@ BENCHMARK_CAPTURE(BM_PerYear, SunLongitude, &SunLongitude, 2.5);
 BENCHMARK_CAPTURE(BM_PerYear, EquinoxSearch, &EquinoxSearch, 0.0);
 BENCHMARK_CAPTURE(BM_PerYear, EquinoxScan, &EquinoxScan, 0.0);
 
+// The fast search as a run makes it, the years in order, each guess from
+// the year before (one full prediction each time round the 1000 years).
+void BM_SearchInRun(benchmark::State& state)
+{
+    TEquinoxSearcher searcher;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(searcher.Search(Starts()[i]));
+        i = (i + 1) % Starts().size();
+    }
+}
+BENCHMARK(BM_SearchInRun);
+
 // The runs measured: the years of the fast search (and of the window run
 // below), scan years, and a million years from 1950.
 struct TRange {
@@ -79,6 +93,9 @@ BENCHMARK_CAPTURE(BM_Run, Fast_years_all_threads, FastYears, TEquinoxMethod::Fas
 BENCHMARK_CAPTURE(BM_Run, Fast_years_plain_one_thread, FastYears, TEquinoxMethod::Plain, 1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Run, Fast_years_plain_all_threads, FastYears, TEquinoxMethod::Plain, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_Run, Scan_years_one_thread, ScanYears, TEquinoxMethod::Fast, 1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
@@ -96,10 +113,9 @@ BENCHMARK_CAPTURE(BM_Run, Million_years_plain_all_threads, MillionYears, TEquino
     ->Iterations(1);
 
 // The run as the window makes it: on a thread of its own, watched every
-// 50 ms through its progress.
-void BM_WindowRun(benchmark::State& state, TRange range)
+// 50 ms through its progress; in the working directory as it is.
+void WindowRuns(benchmark::State& state, TRange range)
 {
-    const TScratchDir scratch;
     for (auto _ : state) {
         TRunProgress progress;
         auto run = std::async(std::launch::async,
@@ -109,7 +125,29 @@ void BM_WindowRun(benchmark::State& state, TRange range)
         run.get();
     }
 }
-BENCHMARK_CAPTURE(BM_WindowRun, Fast_years, FastYears)->Unit(benchmark::kMillisecond);
+
+void BM_WindowRun(benchmark::State& state, TRange range)
+{
+    const TScratchDir scratch;
+    WindowRuns(state, range);
+}
+BENCHMARK_CAPTURE(BM_WindowRun, Fast_years, FastYears)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(5);
+
+// The same into /dev/null, which is written in place: the computing and the
+// writing, without the sync to disk and the rename that end a replacement.
+void BM_WindowRunUnsynced(benchmark::State& state, TRange range)
+{
+    const TScratchDir scratch;
+    std::filesystem::create_symlink("/dev/null", ResultFileName);
+    WindowRuns(state, range);
+}
+BENCHMARK_CAPTURE(BM_WindowRunUnsynced, Fast_years, FastYears)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(5);
 
 // Writes the bytes of a run's file, read back beforehand, in 64 KiB blocks.
 void BM_WriteAlone(benchmark::State& state, TRange range)
@@ -125,7 +163,10 @@ void BM_WriteAlone(benchmark::State& state, TRange range)
         out.Close();
     }
 }
-BENCHMARK_CAPTURE(BM_WriteAlone, Fast_years, FastYears)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteAlone, Fast_years, FastYears)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(5);
 
 // Keeps each benchmark's time per iteration, in nanoseconds: the median of
 // its repetitions where it has them.
@@ -203,13 +244,21 @@ int main(int argc, char** argv)
     };
     const double eval = at("BM_PerYear/SunLongitude");
     std::printf("\nOn %u hardware threads:\n", std::thread::hardware_concurrency());
-    std::printf("Time of the search for one year, in longitude-evaluation times: "
-                "fast %.2f, scan %.0f\n",
-        at("BM_PerYear/EquinoxSearch") / eval, at("BM_PerYear/EquinoxScan") / eval);
-    std::printf("Years -180000 .. 169999 through the window's run: plain scan on one thread / "
-                "it = %.0f; it / writing the bytes alone = %.1f\n",
-        at("BM_Run/Fast_years_plain_one_thread") / at("BM_WindowRun/Fast_years"),
-        at("BM_WindowRun/Fast_years") / at("BM_WriteAlone/Fast_years"));
+    std::printf("Time of the search for one year, in longitude-evaluation times: fast in a run "
+                "%.2f, fast alone %.2f, scan %.0f\n",
+        at("BM_SearchInRun") / eval, at("BM_PerYear/EquinoxSearch") / eval,
+        at("BM_PerYear/EquinoxScan") / eval);
+    const double window = at("BM_WindowRun/Fast_years");
+    const double unsynced = at("BM_WindowRunUnsynced/Fast_years");
+    const double plain = at("BM_Run/Fast_years_plain_one_thread");
+    std::printf("Years -180000 .. 169999 through the window's run (%.1f ms, %.0f ns a year; "
+                "into /dev/null, without the sync and the rename, %.1f ms):\n"
+                "  plain scan on one thread / it = %.0f (into /dev/null: %.0f); "
+                "plain scan on every core / it = %.0f;\n"
+                "  it / writing the bytes alone = %.2f (writing alone: %.1f ms, %.0f ns a row)\n",
+        window / 1e6, window / 350000, unsynced / 1e6, plain / window, plain / unsynced,
+        at("BM_Run/Fast_years_plain_all_threads") / window, window / at("BM_WriteAlone/Fast_years"),
+        at("BM_WriteAlone/Fast_years") / 1e6, at("BM_WriteAlone/Fast_years") / 350000);
     std::printf("All threads over one: scan years 1000000 .. 1199999 %.2fx, "
                 "fast-search years -180000 .. 169999 %.2fx\n",
         at("BM_Run/Scan_years_one_thread") / at("BM_Run/Scan_years_all_threads"),
