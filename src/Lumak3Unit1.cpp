@@ -169,10 +169,9 @@ std::uint64_t MinimumTableSize(std::int32_t First, std::int32_t Last)
     };
     std::int64_t power = 1; // 10^(digits - 1)
     for (std::uint64_t digits = 1; digits <= 10; ++digits, power *= 10) {
-        const std::uint64_t rows = rowsOfLength(digits == 1 ? 0 : power, power * 10 - 1)
-            + rowsOfLength(-(power * 10 - 1), -power);
+        const std::uint64_t positives = rowsOfLength(digits == 1 ? 0 : power, power * 10 - 1);
         const std::uint64_t negatives = rowsOfLength(-(power * 10 - 1), -power);
-        size += rows * (digits + rowBeyondYear) + negatives; // a minus sign each
+        size += (positives + negatives) * (digits + rowBeyondYear) + negatives; // and a minus sign
     }
     return size;
 }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -136,8 +137,9 @@ TEST_F(TableFile, EveryFailureKeepsTheEarlierTable)
     // Rows for the years 1 to 3823 are 22 characters and their year's digits
     // long, and the smallest size counts 20: a limit between the two passes
     // the room check and fails the writing.  The 1000 rows of 1950 to 2949
-    // (26,180 bytes) fit in the output buffer and fail at its last flush;
-    // the 3000 of 1 to 3000 (77,073 bytes) fail while rows are written.
+    // (26,206 bytes with the header) fit in the output buffer and fail at its
+    // last flush; the 3000 of 1 to 3000 (77,099 bytes) fail while rows are
+    // written.
     struct Case {
         const char* what;
         const char* start;
@@ -164,6 +166,28 @@ TEST_F(TableFile, EveryFailureKeepsTheEarlierTable)
         }
         ExpectEarlierTableAlone();
     }
+}
+
+TEST(MinimumTableSize, CountsTheShortestRows)
+{
+    // The fixture's two rows end in "March" and "April", two letters longer
+    // than the shortest month name.
+    const auto fixture = static_cast<std::uint64_t>(Fixture().size());
+    EXPECT_EQ(MinimumTableSize(2024, 2025), fixture - 2 * 2);
+    // -12 .. 12: years of 3, 2, 1 and 2 characters (3, 9, 10 and 3 of them),
+    // 43 characters in all, 20 more for each row, and the 206-byte header.
+    EXPECT_EQ(MinimumTableSize(-12, 12), 43 + 25 * 20 + 206u);
+    // The whole 32-bit range, summed length by length: 0 to 9 and -1 to -9,
+    // 10 to 99 and -10 to -99, ..., up to 2147483647 and -2147483648.
+    std::uint64_t all = 206;
+    for (std::uint64_t digits = 1, power = 1; digits <= 10; ++digits, power *= 10) {
+        const std::uint64_t top = digits == 10 ? 2147483647 : power * 10 - 1;
+        const std::uint64_t bottom = digits == 10 ? 2147483648 : power * 10 - 1;
+        const std::uint64_t positives = top - (digits == 1 ? 0 : power) + 1;
+        const std::uint64_t negatives = bottom - power + 1;
+        all += positives * (digits + 20) + negatives * (digits + 21);
+    }
+    EXPECT_EQ(MinimumTableSize(INT32_MIN, INT32_MAX), all);
 }
 
 TEST_F(TableFile, TableThatCannotFitIsRefusedBeforeWriting)
