@@ -14,7 +14,7 @@ deb=$(ls "$work"/lumak3_*.deb 2>/dev/null | head -n 1)
 [[ -n "$deb" ]] || fail "no .deb made"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 fonts-liberation2; do
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 libtbb12 fonts-liberation2; do
   grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 contents=$(dpkg-deb -c "$deb")
