@@ -280,7 +280,7 @@ TFound SearchFrom(const TSampleGrid& grid, int p)
 }
 
 // The index to check first for a wrap expected at the moment wrap; perStep
-// is about 1 / grid.Step (only the guess depends on it).
+// is 1 / grid.Step (only the guess depends on it).
 int IndexOf(const TSampleGrid& grid, double perStep, double wrap)
 {
     const double guess = std::floor((wrap - grid.Start) * perStep);
@@ -299,11 +299,8 @@ double TropicalYear(double jd)
 
 double EquinoxSearch(double start)
 {
-    TSampleGrid grid;
-    if (!UniformGrid(start, grid))
-        return EquinoxScan(start);
-    const int p = IndexOf(grid, 1 / grid.Step, PredictWrap(start + EquinoxWindowDays / 2));
-    return grid.At(SearchFrom(grid, p).Index);
+    // A searcher with nothing expected yet: the full prediction.
+    return TEquinoxSearcher().Search(start);
 }
 
 double TEquinoxSearcher::Search(double start)
