@@ -11,9 +11,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <exception>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -217,12 +220,29 @@ struct TRows {
 // The rows of the years first .. last, computed in chunks on the threads of
 // an arena and written in order; a bounded number of chunks is in flight,
 // so memory stays flat.  Ends early once a stop is requested.
+//
+// No exception leaves a stage: when oneTBB cancels a pipeline it can free a
+// chunk in flight without destroying it, and its rows leak.  The first
+// failure is kept instead, the stages drain without doing more work, and it
+// is thrown once the pipeline is done.
 void WriteRows(TTextFile& out, std::int32_t first, std::int32_t last, const TRunOptions& options,
     TRunProgress& progress)
 {
     const int threads
         = options.Threads > 0 ? static_cast<int>(options.Threads) : tbb::info::default_concurrency();
-    const auto stopped = [&] { return progress.StopRequested.load(std::memory_order_relaxed); };
+    std::atomic<bool> failed { false };
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    const auto keepFailure = [&] {
+        const std::lock_guard lock(failureLock);
+        if (!failure)
+            failure = std::current_exception();
+        failed.store(true, std::memory_order_relaxed);
+    };
+    const auto stopped = [&] {
+        return failed.load(std::memory_order_relaxed)
+            || progress.StopRequested.load(std::memory_order_relaxed);
+    };
     std::int64_t next = first;
 
     const auto chunks = tbb::make_filter<void, TYears>(
@@ -238,15 +258,19 @@ void WriteRows(TTextFile& out, std::int32_t first, std::int32_t last, const TRun
     const auto compute
         = tbb::make_filter<TYears, TRows>(tbb::filter_mode::parallel, [&](TYears years) {
               TRows rows { {}, years.Last - years.First + 1 };
-              rows.Text.reserve(static_cast<std::size_t>(rows.Count) * 32);
-              char row[RowMax];
-              TEasterYears chunk;
-              for (std::int64_t y = years.First; y <= years.Last && !stopped(); ++y) {
-                  const auto year = static_cast<std::int32_t>(y);
-                  const TEasterDay day = options.Method == TEquinoxMethod::Fast
-                      ? chunk.Day(year)
-                      : EasterDayOfYear(year, options.Method);
-                  rows.Text += FormatRow(year, DateOf(year, day), row);
+              try {
+                  rows.Text.reserve(static_cast<std::size_t>(rows.Count) * 32);
+                  char row[RowMax];
+                  TEasterYears chunk;
+                  for (std::int64_t y = years.First; y <= years.Last && !stopped(); ++y) {
+                      const auto year = static_cast<std::int32_t>(y);
+                      const TEasterDay day = options.Method == TEquinoxMethod::Fast
+                          ? chunk.Day(year)
+                          : EasterDayOfYear(year, options.Method);
+                      rows.Text += FormatRow(year, DateOf(year, day), row);
+                  }
+              } catch (...) {
+                  keepFailure();
               }
               return rows;
           });
@@ -254,14 +278,20 @@ void WriteRows(TTextFile& out, std::int32_t first, std::int32_t last, const TRun
         = tbb::make_filter<TRows, void>(tbb::filter_mode::serial_in_order, [&](const TRows& rows) {
               if (stopped())
                   return;
-              out.Write(rows.Text);
-              progress.YearsDone.fetch_add(rows.Count, std::memory_order_relaxed);
+              try {
+                  out.Write(rows.Text);
+                  progress.YearsDone.fetch_add(rows.Count, std::memory_order_relaxed);
+              } catch (...) {
+                  keepFailure();
+              }
           });
 
     tbb::task_arena arena(threads);
     arena.execute([&] {
         tbb::parallel_pipeline(static_cast<std::size_t>(2 * threads), chunks & compute & write);
     });
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace
