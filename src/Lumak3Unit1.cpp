@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -103,9 +102,8 @@ TEasterDay EasterDayFrom(const int& Year, double EQ)
     // f, the part of the year gone at the end of February: (leap + 59) / (leap + 365).
     constexpr double partGone[] = { 59.0 / 365.0, 60.0 / 366.0 };
     const double f = partGone[r.Leap];
-    const auto k = static_cast<std::int64_t>(
-                       std::floor((Year + f - LunationYear0) * LunationsPerYear))
-        + 1;
+    const auto k
+        = static_cast<std::int64_t>(std::floor((Year + f - LunationYear0) * LunationsPerYear)) + 1;
     r.NM = NewMoon0 + SynodicMonth * static_cast<double>(k);
     // A new moon whose full moon falls before the equinox gives way to the next.
     if (r.NM + 14 < r.EQ)
@@ -143,7 +141,8 @@ TEasterDay EasterDayOfYear(const int& Year, TEquinoxMethod Method)
 TEasterDay TEasterYears::Day(const int& Year)
 {
     const double start = EquinoxWindowStart(Year);
-    return EasterDayFrom(Year, FastSearchServes(Year) ? Searcher.Search(start) : EquinoxScan(start));
+    return EasterDayFrom(
+        Year, FastSearchServes(Year) ? Searcher.Search(start) : EquinoxScan(start));
 }
 
 TEasterDay EasterDayOfYear(const int& Year)
@@ -188,9 +187,7 @@ std::string SizeText(std::uint64_t bytes)
     const bool giga = bytes >= 1000000000;
     const double value = static_cast<double>(bytes) / (giga ? 1e9 : 1e6);
     const int decimals = value >= 100 ? 0 : value >= 10 ? 1 : value >= 1 ? 2 : 3;
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f %s", decimals, value, giga ? "GB" : "MB");
-    return text;
+    return FormatFixed(value, decimals) + (giga ? " GB" : " MB");
 }
 
 // Refuses a table that cannot fit, before anything is written.
@@ -201,10 +198,11 @@ void CheckRoom(const TTextFile& out, std::int32_t first, std::int32_t last)
     if (needed <= room.FreeSpace && needed <= room.SizeLimit)
         return;
     const bool limit = room.SizeLimit < room.FreeSpace;
-    throw ETableTooLarge(std::string("The table of ") + FormatThousands(std::int64_t { last } - first + 1)
-        + " years needs at least " + SizeText(needed) + ", but "
+    throw ETableTooLarge(std::string("The table of ")
+        + FormatThousands(std::int64_t { last } - first + 1) + " years needs at least "
+        + SizeText(needed) + ", but "
         + (limit ? "the file-size limit allows only " + SizeText(room.SizeLimit)
-                 : "only " + SizeText(room.FreeSpace) + " is free where " + ResultFileName + " goes")
+                 : "only " + SizeText(room.FreeSpace) + " is free where " + out.Path() + " goes")
         + ". Nothing was written.");
 }
 
@@ -228,8 +226,8 @@ struct TRows {
 void WriteRows(TTextFile& out, std::int32_t first, std::int32_t last, const TRunOptions& options,
     TRunProgress& progress)
 {
-    const int threads
-        = options.Threads > 0 ? static_cast<int>(options.Threads) : tbb::info::default_concurrency();
+    const int threads = options.Threads > 0 ? static_cast<int>(options.Threads)
+                                            : tbb::info::default_concurrency();
     std::atomic<bool> failed { false };
     std::exception_ptr failure;
     std::mutex failureLock;
@@ -307,16 +305,16 @@ void EasterTableRun(std::string_view StartYearText, std::string_view YearCountTe
     // The last year: at least the first, and held to the 32-bit range so
     // that the year never overflows.
     const std::int32_t first = StartYear;
-    const auto lastYear = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        std::int64_t { StartYear } + YearCount, first, INT32_MAX));
+    const auto lastYear = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::int64_t { StartYear } + YearCount, first, INT32_MAX));
     progress.FirstYear.store(first);
     progress.LastYear.store(lastYear);
     progress.Years.store(std::int64_t { lastYear } - first + 1);
 
     TTextFile out(ResultFileName);
     out.SetAbortFlag(&progress.StopRequested);
-    CheckRoom(out, first, lastYear);
     out.Rewrite();
+    CheckRoom(out, first, lastYear);
     for (const std::string_view line : Header)
         out.WriteLn(line);
     WriteRows(out, first, lastYear, Options, progress);

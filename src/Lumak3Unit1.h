@@ -86,12 +86,14 @@ std::uint64_t MinimumTableSize(std::int32_t First, std::int32_t Last);
 // chunks, and written in order.
 //
 // Notes:
-//   1. The file is replaced whole or not at all (see TTextFile): a run that
-//      fails or is stopped leaves the earlier file as it was.
+//   1. The file is saved as TTextFile saves it: a run that fails or is
+//      stopped leaves the earlier file as it was.  A stop asked for once the
+//      table is complete and being put in place comes too late: the run
+//      finishes.
 //   2. Raises ETableTooLarge, before writing anything, when even the
-//      smallest size the table can take exceeds the free space of the file
-//      system or the file-size limit; EInOutError on any failure to create,
-//      write, sync, close or replace the file; EAbort when Progress's stop is
+//      smallest size the table can take exceeds the free space or the
+//      file-size limit; EInOutError on any failure to create, write, sync,
+//      close or put the file in place; EAbort when Progress's stop is
 //      requested before the table is complete.
 void EasterTableRun(std::string_view StartYearText, std::string_view YearCountText,
     TRunProgress* Progress = nullptr);

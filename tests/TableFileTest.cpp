@@ -1,7 +1,7 @@
-// How a run treats LUMAK3.REZ: the table is replaced whole or not at all.
-// Every failure (create, write, the last flush, fsync, rename, a refused
-// file, no room) leaves the earlier table byte for byte and no other file;
-// links are followed, FIFOs and devices written in place, permissions kept.
+// How a run saves LUMAK3.REZ: wherever a plain write of the file would
+// succeed, keeping its owner, links and metadata, following links by the
+// kernel's rules; every failure, stop or signal before the new table is
+// complete leaves the earlier table byte for byte and no other file.
 #include "Lumak3Unit1.h"
 #include "ScratchDir.h"
 #include "platform/SysUtils.h"
@@ -10,57 +10,80 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdint>
+#include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <random>
 #include <string>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
-// Failures injected into the system calls that only a broken disk makes fail.
-// The test program is linked with --wrap=fsync,--wrap=rename: the run's calls
-// land here, and go on to the real ones unless a test has set an error.
+// Failures injected into the system calls that only a broken disk or an old
+// file system makes fail.  The test program is linked with --wrap=fsync,
+// --wrap=renameat and --wrap=openat: the run's calls land here, and go on to
+// the real ones unless a test has set an error.
 namespace {
 std::atomic<int> FsyncError { 0 };
+std::atomic<int> FsyncFailures { 0 }; // how many of the next fsyncs fail with FsyncError
 std::atomic<int> RenameError { 0 };
-}
+std::atomic<bool> NoUnnamedFiles { false }; // the file system refuses O_TMPFILE
+} // namespace
 
 extern "C" {
 int __real_fsync(int fd);
-int __real_rename(const char* from, const char* to);
+int __real_renameat(int fromDir, const char* from, int toDir, const char* to);
+int __real_openat(int dir, const char* name, int flags, ...);
 
 int __wrap_fsync(int fd)
 {
-    if (const int error = FsyncError.load()) {
-        errno = error;
+    if (FsyncFailures.fetch_sub(1) > 0) {
+        errno = FsyncError.load();
         return -1;
     }
     return __real_fsync(fd);
 }
 
-int __wrap_rename(const char* from, const char* to)
+int __wrap_renameat(int fromDir, const char* from, int toDir, const char* to)
 {
     if (const int error = RenameError.load()) {
         errno = error;
         return -1;
     }
-    return __real_rename(from, to);
+    return __real_renameat(fromDir, from, toDir, to);
+}
+
+int __wrap_openat(int dir, const char* name, int flags, mode_t mode)
+{
+    if (NoUnnamedFiles.load() && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return __real_openat(dir, name, flags, mode);
 }
 }
 
 namespace {
 
 const std::string Earlier = "the earlier table\r\n";
+constexpr uid_t Nobody = 65534;
+constexpr uid_t Daemon = 1; // another ordinary user
 
 // Runs the table and returns the text of the error it raised.
 std::string FailureOf(const char* start, const char* count)
@@ -78,41 +101,145 @@ std::string Fixture()
     return ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ");
 }
 
-// A soft file-size limit for the test's lifetime, with SIGXFSZ ignored so
-// that a write past it fails with EFBIG instead of ending the process.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &Saved);
-        rlimit limit = Saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-        Handler = std::signal(SIGXFSZ, SIG_IGN);
-    }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &Saved);
-        std::signal(SIGXFSZ, Handler);
-    }
-    TFileSizeLimit(const TFileSizeLimit&) = delete;
-    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+// The message of an I/O error on LUMAK3.REZ in the working directory.
+std::string IOError(const std::string& operation, const std::string& reason)
+{
+    return "I/O error " + operation + " \"" + (fs::current_path() / ResultFileName).string()
+        + "\": " + reason;
+}
 
-private:
-    rlimit Saved {};
-    void (*Handler)(int) = nullptr;
+// How a run is made in a child process: by whom, under which file-size
+// limit (SIGXFSZ left as the program finds it), on a file system that makes
+// no unnamed files or does.
+struct TRunner {
+    uid_t User = 0;
+    rlim_t SizeLimit = RLIM_INFINITY;
+    bool NoUnnamedFiles = false;
 };
+
+// Runs the table in a child process and returns the error it raised ("no
+// error" when it saved the table); empty when the child cannot become the
+// user; "ended by signal N" when a signal ended it.
+std::string FailureInChild(const TRunner& runner, const char* start, const char* count)
+{
+    int pipeFd[2];
+    if (pipe(pipeFd) != 0)
+        return "pipe failed";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeFd[0]);
+        if (runner.User != 0 && (setgid(runner.User) != 0 || setuid(runner.User) != 0))
+            _exit(2);
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = runner.SizeLimit;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        NoUnnamedFiles = runner.NoUnnamedFiles;
+        const std::string message = FailureOf(start, count);
+        _exit(write(pipeFd[1], message.data(), message.size()) < 0 ? 3 : 0);
+    }
+    close(pipeFd[1]);
+    std::string message;
+    char buf[512];
+    for (ssize_t n; (n = read(pipeFd[0], buf, sizeof buf)) > 0;)
+        message.append(buf, static_cast<std::size_t>(n));
+    close(pipeFd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status))
+        return "ended by signal " + std::to_string(WTERMSIG(status));
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
+        return "";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? message : "child failed";
+}
+
+// What a user may have set on a file, as the tests compare it.
+struct TMetadata {
+    uid_t Owner;
+    gid_t Group;
+    mode_t Mode;
+    ino_t Inode;
+    nlink_t Links;
+    std::map<std::string, std::string> Attributes;
+    bool operator==(const TMetadata&) const = default;
+};
+
+TMetadata MetadataOf(const fs::path& path)
+{
+    struct stat st { };
+    if (stat(path.c_str(), &st) != 0)
+        return {};
+    TMetadata m { st.st_uid, st.st_gid, st.st_mode & 07777, st.st_ino, st.st_nlink, {} };
+    char names[4096];
+    const ssize_t size = listxattr(path.c_str(), names, sizeof names);
+    for (ssize_t pos = 0; pos < size; pos += static_cast<ssize_t>(std::strlen(names + pos)) + 1) {
+        char value[1024];
+        const ssize_t n = getxattr(path.c_str(), names + pos, value, sizeof value);
+        m.Attributes[names + pos]
+            = std::string(value, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    }
+    return m;
+}
+
+void WriteFile(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+void Own(const fs::path& path, uid_t user)
+{
+    ASSERT_EQ(lchown(path.c_str(), user, user), 0) << path;
+}
+
+// A POSIX ACL in the kernel's extended-attribute form: owner rw, the user
+// nobody rw, group r, mask rw, others r.
+std::string AclGivingNobodyWrite()
+{
+    struct Entry {
+        std::uint16_t Tag, Perm;
+        std::uint32_t Id;
+    };
+    const std::uint32_t version = 2, none = 0xffffffff;
+    const Entry entries[] = { { 0x01, 6, none }, { 0x02, 6, Nobody }, { 0x04, 4, none },
+        { 0x10, 6, none }, { 0x20, 4, none } };
+    std::string acl(reinterpret_cast<const char*>(&version), sizeof version);
+    acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+    return acl;
+}
+
+// Runs f with fs.protected_symlinks at 1, restoring it after; false when it
+// cannot be set here.
+bool WithProtectedSymlinks(const std::function<void()>& f)
+{
+    const char* knob = "/proc/sys/fs/protected_symlinks";
+    const auto set = [knob](const std::string& value) {
+        std::ofstream out(knob);
+        out << value;
+        out.close();
+        return !out.fail() && ReadFile(knob) == value;
+    };
+    const std::string saved = ReadFile(knob);
+    if (saved.empty() || !set("1\n")) {
+        set(saved);
+        return false;
+    }
+    f();
+    set(saved);
+    return true;
+}
 
 class TableFile : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::ofstream(ResultFileName, std::ios::binary) << Earlier;
+        WriteFile(ResultFileName, Earlier);
     }
     void TearDown() override
     {
-        FsyncError = 0;
+        FsyncFailures = 0;
         RenameError = 0;
+        NoUnnamedFiles = false;
     }
     // The earlier table is there as it was, and nothing else is.
     void ExpectEarlierTableAlone()
@@ -127,9 +254,310 @@ protected:
 
 TEST_F(TableFile, ReplacesTheEarlierTableWhole)
 {
+    const std::string fixture = Fixture();
     EasterTableRun("2024", "1");
-    EXPECT_EQ(ReadFile(ResultFileName), Fixture());
+    EXPECT_EQ(ReadFile(ResultFileName), fixture);
     EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
+    // The same where the file system makes no unnamed files.
+    NoUnnamedFiles = true;
+    WriteFile(ResultFileName, Earlier);
+    EasterTableRun("2024", "1");
+    EXPECT_EQ(ReadFile(ResultFileName), fixture);
+    EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
+}
+
+// Each case in a scratch directory of its own: what is set up there (as
+// root), who runs the table, and what follows: the table saved, or the
+// error; the check of the files afterwards.
+TEST_F(TableFile, SavesWhereAPlainWriteWould)
+{
+    const std::string fixture = Fixture();
+    const std::string acl = AclGivingNobodyWrite();
+    const std::string longName(250, 'x');
+    struct Case {
+        const char* what;
+        std::function<bool()> setup; // false: the case cannot be made here
+        TRunner runner;
+        std::pair<const char*, const char*> error; // operation and reason; none: the table is saved
+        std::function<void(const TMetadata& before)> check;
+        const char* count = "1";
+    };
+    const auto saved
+        = [&](const fs::path& at = ResultFileName) { EXPECT_EQ(ReadFile(at), fixture); };
+    const auto kept
+        = [&](const fs::path& at = ResultFileName) { EXPECT_EQ(ReadFile(at), Earlier); };
+    const auto ofTable = [&](const TMetadata& before) {
+        saved();
+        EXPECT_EQ(MetadataOf(ResultFileName), before);
+    };
+    const auto earlierAlone = [&](const TMetadata&) {
+        kept();
+        EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
+    };
+    const auto linkLoop = [&](std::vector<std::pair<const char*, const char*>> links) {
+        return [links] {
+            fs::remove(ResultFileName);
+            for (const auto& [from, to] : links)
+                fs::create_symlink(to, from);
+            return true;
+        };
+    };
+    const auto loopStays = [&](std::vector<std::pair<const char*, const char*>> links) {
+        return [links](const TMetadata&) {
+            for (const auto& [from, to] : links)
+                EXPECT_EQ(fs::read_symlink(from), to);
+        };
+    };
+    const Case cases[] = {
+        { "directory the user may not write, table writable by all",
+            [] { return chmod(".", 0755) == 0 && chmod(ResultFileName, 0666) == 0; }, { Nobody },
+            {}, ofTable },
+        { "sticky world-writable directory, table of another user writable by all",
+            [] {
+                Own(ResultFileName, Daemon);
+                return chmod(".", 01777) == 0 && chmod(ResultFileName, 0666) == 0;
+            },
+            { Nobody }, {}, ofTable },
+        { "table bind-mounted from elsewhere",
+            [] {
+                WriteFile("elsewhere", Earlier);
+                return mount("elsewhere", ResultFileName, nullptr, MS_BIND, nullptr) == 0;
+            },
+            {}, {},
+            [&](const TMetadata& before) {
+                ofTable(before);
+                umount(ResultFileName);
+                saved("elsewhere");
+            } },
+        { "link to a writable table in a directory the user may not write",
+            [] {
+                fs::create_directory("locked");
+                fs::rename(ResultFileName, "locked/table.rez");
+                fs::create_symlink("locked/table.rez", ResultFileName);
+                return chmod(".", 0777) == 0 && chmod("locked", 0755) == 0
+                    && chmod("locked/table.rez", 0666) == 0;
+            },
+            { Nobody }, {},
+            [&](const TMetadata& before) {
+                ofTable(before);
+                EXPECT_EQ(fs::read_symlink(ResultFileName), "locked/table.rez");
+                EXPECT_EQ(Entries("locked"), std::vector<std::string> { "table.rez" });
+            } },
+        { "ACL, extended attribute, second hard link and another owner",
+            [&] {
+                Own(ResultFileName, Daemon);
+                fs::create_hard_link(ResultFileName, "second.rez");
+                return chmod(".", 0755) == 0 && chmod(ResultFileName, 0664) == 0
+                    && setxattr(
+                           ResultFileName, "system.posix_acl_access", acl.data(), acl.size(), 0)
+                    == 0
+                    && setxattr(ResultFileName, "user.note", "mine", 4, 0) == 0;
+            },
+            { Nobody }, {},
+            [&](const TMetadata& before) {
+                ofTable(before);
+                saved("second.rez");
+            } },
+        { "root on a table with an ACL and an extended attribute: copied to the new file",
+            [&] {
+                Own(ResultFileName, Nobody);
+                return setxattr(
+                           ResultFileName, "system.posix_acl_access", acl.data(), acl.size(), 0)
+                    == 0
+                    && setxattr(ResultFileName, "user.note", "mine", 4, 0) == 0;
+            },
+            {}, {},
+            [&](const TMetadata& before) {
+                saved();
+                TMetadata after = MetadataOf(ResultFileName);
+                after.Inode = before.Inode; // a new file, with all the earlier one had
+                EXPECT_EQ(after, before);
+            } },
+        { "root in a user's directory on the user's table",
+            [] {
+                Own(".", Nobody);
+                Own(ResultFileName, Nobody);
+                return chmod(ResultFileName, 0644) == 0;
+            },
+            {}, {},
+            [&](const TMetadata& before) {
+                saved();
+                const TMetadata after = MetadataOf(ResultFileName);
+                EXPECT_EQ(after.Owner, Nobody);
+                EXPECT_EQ(after.Group, Nobody);
+                EXPECT_EQ(after.Mode, before.Mode);
+            } },
+        { "permission bits of the earlier table", [] { return chmod(ResultFileName, 0640) == 0; },
+            {}, {},
+            [&](const TMetadata& before) {
+                saved();
+                EXPECT_EQ(MetadataOf(ResultFileName).Mode, before.Mode);
+            } },
+        { "link to itself", linkLoop({ { ResultFileName, ResultFileName } }), {},
+            { "creating", "Too many levels of symbolic links" },
+            loopStays({ { ResultFileName, ResultFileName } }) },
+        { "two links in a cycle", linkLoop({ { ResultFileName, "a" }, { "a", ResultFileName } }),
+            {}, { "creating", "Too many levels of symbolic links" },
+            loopStays({ { ResultFileName, "a" }, { "a", ResultFileName } }) },
+        { "three links in a cycle",
+            linkLoop({ { ResultFileName, "a" }, { "a", "b" }, { "b", ResultFileName } }), {},
+            { "creating", "Too many levels of symbolic links" },
+            loopStays({ { ResultFileName, "a" }, { "a", "b" }, { "b", ResultFileName } }) },
+        { "link whose target's name has 250 characters",
+            [&] {
+                fs::rename(ResultFileName, longName);
+                fs::create_symlink(longName, ResultFileName);
+                return true;
+            },
+            {}, {},
+            [&](const TMetadata&) {
+                saved(longName);
+                EXPECT_TRUE(fs::is_symlink(ResultFileName));
+            } },
+        { "chain of 31 relative links through a subdirectory",
+            [] {
+                fs::create_directory("d");
+                fs::rename(ResultFileName, "d/link0");
+                for (int i = 1; i <= 30; ++i)
+                    fs::create_symlink(i % 2 ? "../d/link" + std::to_string(i - 1)
+                                             : "./link" + std::to_string(i - 1),
+                        "d/link" + std::to_string(i));
+                fs::create_symlink("d/link30", ResultFileName);
+                return true;
+            },
+            {}, {},
+            [&](const TMetadata&) {
+                saved("d/link0");
+                EXPECT_TRUE(fs::is_symlink("d/link30"));
+            } },
+        { "link to a table not there yet makes it",
+            [] {
+                fs::remove(ResultFileName);
+                fs::create_directory("real");
+                fs::create_symlink("real/new.rez", ResultFileName);
+                return true;
+            },
+            {}, {},
+            [&](const TMetadata&) {
+                saved("real/new.rez");
+                EXPECT_TRUE(fs::is_symlink(ResultFileName));
+                EXPECT_EQ(Entries("real"), std::vector<std::string> { "new.rez" });
+            } },
+        { "first table takes the mode the umask leaves", [] { return fs::remove(ResultFileName); },
+            {}, {},
+            [&](const TMetadata&) {
+                saved();
+                const mode_t mask = umask(0);
+                umask(mask);
+                EXPECT_EQ(MetadataOf(ResultFileName).Mode, 0666 & ~mask);
+            } },
+        { "file-size limit of 240 KiB, 10,001 years", [] { return true; }, { 0, 240 * 1024, false },
+            { "writing", "File too large" }, earlierAlone, "10000" },
+        { "table the user may not write",
+            [] { return chmod(".", 0777) == 0 && chmod(ResultFileName, 0444) == 0; }, { Nobody },
+            { "creating", "Permission denied" }, earlierAlone },
+        { "no table, directory the user may not write",
+            [] { return fs::remove(ResultFileName) && chmod(".", 0755) == 0; }, { Nobody },
+            { "creating", "Permission denied" },
+            [](const TMetadata&) { EXPECT_TRUE(Entries().empty()); } },
+        { "directory in the way",
+            [] { return fs::remove(ResultFileName) && fs::create_directory(ResultFileName); }, {},
+            { "creating", "Is a directory" }, [](const TMetadata&) {} },
+        { "FIFO without a reader",
+            [] { return fs::remove(ResultFileName) && mkfifo(ResultFileName, 0666) == 0; }, {},
+            { "creating", "No such device or address" },
+            [](const TMetadata&) { EXPECT_TRUE(fs::is_fifo(ResultFileName)); } },
+        { "socket",
+            [] {
+                fs::remove(ResultFileName);
+                sockaddr_un address {};
+                address.sun_family = AF_UNIX;
+                std::strcpy(address.sun_path, ResultFileName);
+                const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+                const bool bound
+                    = bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+                close(s);
+                return bound;
+            },
+            {}, { "creating", "Is a socket, not a file" },
+            [](const TMetadata&) { EXPECT_TRUE(fs::is_socket(ResultFileName)); } },
+        { "full device, short table at the last flush",
+            [] {
+                return fs::remove(ResultFileName)
+                    && (fs::create_symlink("/dev/full", ResultFileName), true);
+            },
+            {}, { "writing", "No space left on device" }, [](const TMetadata&) {}, "0" },
+        { "full device, long table while rows are written",
+            [] {
+                return fs::remove(ResultFileName)
+                    && (fs::create_symlink("/dev/full", ResultFileName), true);
+            },
+            {}, { "writing", "No space left on device" }, [](const TMetadata&) {}, "100000" },
+        { "read-only file system",
+            [] {
+                fs::remove(ResultFileName);
+                const std::string here = fs::current_path();
+                if (mount("lumak3-test", here.c_str(), "tmpfs", 0, nullptr) != 0)
+                    return false;
+                WriteFile(fs::path(here) / ResultFileName, Earlier);
+                return mount("lumak3-test", here.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr)
+                    == 0;
+            },
+            {}, {}, [&](const TMetadata&) {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TScratchDir own;
+        WriteFile(ResultFileName, Earlier);
+        if (!c.setup()) {
+            std::printf("  skipped here: %s\n", c.what);
+            continue;
+        }
+        // A file system mounted over the directory shows from a fresh look at it.
+        const bool overMount = std::string(c.what) == "read-only file system";
+        if (overMount)
+            fs::current_path(own.Path());
+        const TMetadata before = MetadataOf(ResultFileName);
+        const std::string expected = overMount ? IOError("creating", "Read-only file system")
+            : c.error.first                    ? IOError(c.error.first, c.error.second)
+                                               : "no error";
+        const std::string message = FailureInChild(c.runner, "2024", c.count);
+        if (message.empty()) {
+            std::printf("  skipped here (cannot become user %u): %s\n", c.runner.User, c.what);
+            continue;
+        }
+        EXPECT_EQ(message, expected);
+        c.check(before);
+        if (overMount) {
+            kept();
+            fs::current_path("/");
+            umount(own.Path().c_str());
+        }
+    }
+}
+
+TEST_F(TableFile, LinkPlantedInAStickyDirectoryIsNotFollowed)
+{
+    // Another user's link, in a sticky world-writable directory, to the
+    // runner's private file: with fs.protected_symlinks the kernel refuses it.
+    fs::create_directory("shared");
+    fs::create_directory("private");
+    WriteFile("private/secret", "secret\r\n");
+    Own("private", Nobody);
+    Own("private/secret", Nobody);
+    chmod("private/secret", 0600);
+    chmod(".", 0755);
+    chmod("shared", 01777);
+    fs::create_symlink(dir / "private/secret", "shared/LUMAK3.REZ");
+    Own("shared/LUMAK3.REZ", Daemon);
+    fs::current_path("shared");
+    std::string message;
+    if (!WithProtectedSymlinks([&] { message = FailureInChild({ Nobody }, "2024", "1"); }))
+        GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
+    if (message.empty())
+        GTEST_SKIP() << "cannot give up root here";
+    EXPECT_EQ(message, IOError("creating", "Permission denied"));
+    EXPECT_EQ(ReadFile(dir / "private/secret"), "secret\r\n");
 }
 
 TEST_F(TableFile, EveryFailureKeepsTheEarlierTable)
@@ -139,32 +567,57 @@ TEST_F(TableFile, EveryFailureKeepsTheEarlierTable)
     // the room check and fails the writing.  The 1000 rows of 1950 to 2949
     // (26,206 bytes with the header) fit in the output buffer and fail at its
     // last flush; the 3000 of 1 to 3000 (77,099 bytes) fail while rows are
-    // written.
+    // written.  A second hard link sends the table in place, where a failed
+    // sync of the final copy puts the earlier table back.
     struct Case {
         const char* what;
+        bool inPlace;
         const char* start;
         const char* count;
         rlim_t sizeLimit;
-        int fsyncError, renameError;
-        const char* message;
+        int fsyncFailures, fsyncError, renameError;
+        std::string message;
     } const cases[] = {
-        { "write", "1", "2999", 74000, 0, 0, "I/O error writing \"LUMAK3.REZ\": File too large" },
-        { "last flush", "1950", "999", 25000, 0, 0,
-            "I/O error writing \"LUMAK3.REZ\": File too large" },
-        { "fsync", "1950", "999", RLIM_INFINITY, EIO, 0,
-            "I/O error syncing \"LUMAK3.REZ\": Input/output error" },
-        { "rename", "1950", "999", RLIM_INFINITY, 0, EXDEV,
-            "I/O error replacing \"LUMAK3.REZ\": Invalid cross-device link" },
+        { "write", false, "1", "2999", 74000, 0, 0, 0, IOError("writing", "File too large") },
+        { "last flush", false, "1950", "999", 25000, 0, 0, 0,
+            IOError("writing", "File too large") },
+        { "fsync", false, "1950", "999", RLIM_INFINITY, 1, EIO, 0,
+            IOError("syncing", "Input/output error") },
+        { "rename", false, "1950", "999", RLIM_INFINITY, 0, 0, EXDEV,
+            IOError("replacing", "Invalid cross-device link") },
+        { "in place: write", true, "1", "2999", 74000, 0, 0, 0,
+            IOError("writing", "File too large") },
+        { "in place: sync of the final copy", true, "1950", "999", RLIM_INFINITY, 1, EIO, 0,
+            IOError("writing", "Input/output error") },
+        { "in place: the sync of the earlier table put back fails too", true, "1950", "999",
+            RLIM_INFINITY, 2, EIO, 0,
+            IOError("writing",
+                "Input/output error; putting the earlier table back failed too (Input/output "
+                "error), and the file is incomplete") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.inPlace)
+            fs::create_hard_link(ResultFileName, "second.rez");
+        FsyncFailures = c.fsyncFailures;
         FsyncError = c.fsyncError;
         RenameError = c.renameError;
-        {
-            const TFileSizeLimit limit(c.sizeLimit);
-            EXPECT_EQ(FailureOf(c.start, c.count), c.message);
+        rlimit saved {};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limit = saved;
+        limit.rlim_cur = c.sizeLimit;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string message = FailureOf(c.start, c.count);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        RenameError = 0;
+        FsyncFailures = 0;
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(ReadFile(ResultFileName), Earlier);
+        if (c.inPlace) {
+            EXPECT_EQ(ReadFile("second.rez"), Earlier);
+            fs::remove("second.rez");
         }
-        ExpectEarlierTableAlone();
+        EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
     }
 }
 
@@ -177,28 +630,26 @@ TEST(MinimumTableSize, CountsTheShortestRows)
     // -12 .. 12: years of 3, 2, 1 and 2 characters (3, 9, 10 and 3 of them),
     // 43 characters in all, 20 more for each row, and the 206-byte header.
     EXPECT_EQ(MinimumTableSize(-12, 12), 43 + 25 * 20 + 206u);
-    // The whole 32-bit range, summed length by length: 0 to 9 and -1 to -9,
-    // 10 to 99 and -10 to -99, ..., up to 2147483647 and -2147483648.
-    std::uint64_t all = 206;
-    for (std::uint64_t digits = 1, power = 1; digits <= 10; ++digits, power *= 10) {
-        const std::uint64_t top = digits == 10 ? 2147483647 : power * 10 - 1;
-        const std::uint64_t bottom = digits == 10 ? 2147483648 : power * 10 - 1;
-        const std::uint64_t positives = top - (digits == 1 ? 0 : power) + 1;
-        const std::uint64_t negatives = bottom - power + 1;
-        all += positives * (digits + 20) + negatives * (digits + 21);
-    }
-    EXPECT_EQ(MinimumTableSize(INT32_MIN, INT32_MAX), all);
+    // The whole 32-bit range: 2^32 rows of 20 bytes and the 206-byte
+    // header, the year's digits (0 to 9 one each, 10 to 99 two, ..., and the
+    // 2,147,483,648 ten-digit years twice over with the negatives) and
+    // 2^31 minus signs; summed by a separate program.
+    EXPECT_EQ(MinimumTableSize(INT32_MIN, INT32_MAX), 128774280523u);
 }
 
 TEST_F(TableFile, TableThatCannotFitIsRefusedBeforeWriting)
 {
     // Even at its smallest (24 bytes a row) the table of 1950 to 2050 exceeds 1000 bytes.
-    {
-        const TFileSizeLimit limit(1000);
-        EXPECT_EQ(FailureOf("1950", "100"),
-            "The table of 101 years needs at least 0.003 MB, but the file-size limit allows only "
-            "0.001 MB. Nothing was written.");
-    }
+    rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limit = saved;
+    limit.rlim_cur = 1000;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const std::string message = FailureOf("1950", "100");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(message,
+        "The table of 101 years needs at least 0.003 MB, but the file-size limit allows only "
+        "0.001 MB. Nothing was written.");
     ExpectEarlierTableAlone();
 }
 
@@ -206,57 +657,40 @@ TEST_F(TableFile, TableLargerThanFreeSpaceIsRefused)
 {
     // The 2^31 years before year 0 need at least 65.5 GB (1,147,483,649 rows of
     // 31 bytes for the ten-digit years, 9e8 of 30, ...): more than a memory
-    // file system holds on most machines.
+    // file system holds on most machines.  Under a German locale the figures
+    // keep their points and commas.
     const TScratchDir shm("/dev/shm");
-    struct statvfs fs {};
+    struct statvfs fs { };
     ASSERT_EQ(statvfs(".", &fs), 0);
     if (static_cast<double>(fs.f_bavail) * fs.f_frsize > 6.5e10)
         GTEST_SKIP() << "/dev/shm has room for the whole table";
-    const std::string message = FailureOf("-2147483648", "2147483647");
-    EXPECT_NE(message.find("The table of 2,147,483,648 years needs at least 65.5 GB, but only "),
-        std::string::npos)
-        << message;
-    EXPECT_NE(message.find(" is free where LUMAK3.REZ goes. Nothing was written."),
-        std::string::npos)
-        << message;
-    EXPECT_TRUE(Entries().empty());
+    const char* const locales[] = { "C", "de_DE.UTF-8" };
+    for (const char* name : locales) {
+        SCOPED_TRACE(name);
+        const std::string before = std::setlocale(LC_ALL, nullptr);
+        std::setlocale(LC_ALL, name);
+        const std::string message = FailureOf("-2147483648", "2147483647");
+        std::setlocale(LC_ALL, before.c_str());
+        EXPECT_EQ(
+            message.find("The table of 2,147,483,648 years needs at least 65.5 GB, but only "), 0u)
+            << message;
+        const std::string tail = " GB is free where " + (shm.Path() / ResultFileName).string()
+            + " goes. Nothing was written.";
+        EXPECT_EQ(message.substr(message.size() - std::min(message.size(), tail.size())), tail);
+        EXPECT_TRUE(Entries().empty());
+    }
 }
 
-TEST_F(TableFile, NewTableKeepsTheEarlierPermissions)
+TEST_F(TableFile, ReasonsAreInEnglishWhateverTheLocale)
 {
-    fs::permissions(ResultFileName, fs::perms::owner_read | fs::perms::owner_write
-            | fs::perms::group_read);
-    EasterTableRun("2024", "1");
-    EXPECT_EQ(ReadFile(ResultFileName), Fixture());
-    EXPECT_EQ(fs::status(ResultFileName).permissions() & fs::perms::mask,
-        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-
-    // A first table takes the mode the umask leaves.
     fs::remove(ResultFileName);
-    const mode_t mask = umask(027);
-    EasterTableRun("2024", "1");
-    umask(mask);
-    EXPECT_EQ(fs::status(ResultFileName).permissions() & fs::perms::mask,
-        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-}
-
-TEST_F(TableFile, SymbolicLinkIsFollowedAndStays)
-{
-    fs::create_directory("real");
-    fs::rename(ResultFileName, "real/table.rez");
-    fs::create_symlink("real/table.rez", ResultFileName);
-    EasterTableRun("2024", "1");
-    EXPECT_TRUE(fs::is_symlink(ResultFileName));
-    EXPECT_EQ(fs::read_symlink(ResultFileName), "real/table.rez");
-    EXPECT_EQ(ReadFile("real/table.rez"), Fixture());
-    EXPECT_EQ(Entries("real"), std::vector<std::string> { "table.rez" });
-
-    // A link to a file not there yet makes it.
-    fs::remove(ResultFileName);
-    fs::create_symlink("real/new.rez", ResultFileName);
-    EasterTableRun("2024", "1");
-    EXPECT_EQ(ReadFile("real/new.rez"), Fixture());
-    EXPECT_TRUE(fs::is_symlink(ResultFileName));
+    fs::create_directory(ResultFileName);
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no German locale here";
+    const std::string message = FailureOf("1950", "100");
+    std::setlocale(LC_ALL, before.c_str());
+    EXPECT_EQ(message, IOError("creating", "Is a directory"));
 }
 
 TEST_F(TableFile, TwoRunsAtOnceEachLeaveAWholeTable)
@@ -275,27 +709,12 @@ TEST_F(TableFile, TwoRunsAtOnceEachLeaveAWholeTable)
     const std::string table = ReadFile(ResultFileName);
     // Whichever rename came last: the one table or the other, whole.
     if (table != Fixture()) {
-        EXPECT_EQ(table.substr(0, Fixture().size() - 52), Fixture().substr(0, Fixture().size() - 52));
+        EXPECT_EQ(
+            table.substr(0, Fixture().size() - 52), Fixture().substr(0, Fixture().size() - 52));
         EXPECT_NE(table.find("\r\n      201950"), std::string::npos);
         EXPECT_EQ(table.substr(table.size() - 2), "\r\n");
     }
     EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
-}
-
-TEST_F(TableFile, DirectoryInTheWayIsReported)
-{
-    fs::remove(ResultFileName);
-    fs::create_directory(ResultFileName);
-    EXPECT_EQ(FailureOf("1950", "100"), "I/O error creating \"LUMAK3.REZ\": Is a directory");
-}
-
-TEST_F(TableFile, FifoWithoutReaderFailsAtOnce)
-{
-    fs::remove(ResultFileName);
-    ASSERT_EQ(mkfifo(ResultFileName, 0666), 0);
-    EXPECT_EQ(FailureOf("1950", "100"),
-        "I/O error creating \"LUMAK3.REZ\": No such device or address");
-    EXPECT_TRUE(fs::is_fifo(ResultFileName));
 }
 
 TEST_F(TableFile, FifoWithReaderIsWrittenInPlace)
@@ -317,67 +736,56 @@ TEST_F(TableFile, FifoWithReaderIsWrittenInPlace)
     EXPECT_EQ(received, Fixture());
 }
 
-TEST_F(TableFile, FullDeviceIsReportedAtWriteOrClose)
+// Starts a long run (scan years, some seconds' worth) in a child process,
+// waits the given time, sends the signal and returns how the child ended.
+// With exitAfter the child's main thread calls exit instead, as a toolkit
+// does when its display goes.
+int StatusOfRunEndedBy(int sig, int milliseconds, bool noUnnamedFiles, bool exitAfter = false)
 {
-    fs::remove(ResultFileName);
-    fs::create_symlink("/dev/full", ResultFileName);
-    // A short table fails when the close flushes it, a long one while rows
-    // are written; neither failure may be lost.
-    for (const char* count : { "0", "100000" })
-        EXPECT_EQ(FailureOf("1950", count),
-            "I/O error writing \"LUMAK3.REZ\": No space left on device");
-}
-
-// Runs the table as the unprivileged user nobody, in a child process, and
-// returns the error it raised; empty when the test cannot give up root.
-std::string FailureAsNobody(const char* start, const char* count)
-{
-    int pipeFd[2];
-    if (pipe(pipeFd) != 0)
-        return "pipe failed";
     const pid_t pid = fork();
     if (pid == 0) {
-        close(pipeFd[0]);
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(2);
-        const std::string message = FailureOf(start, count);
-        _exit(write(pipeFd[1], message.data(), message.size()) < 0 ? 3 : 0);
+        NoUnnamedFiles = noUnnamedFiles;
+        if (exitAfter) {
+            std::thread([] { FailureOf("1000000", "2000000"); }).detach();
+            usleep(static_cast<useconds_t>(milliseconds) * 1000);
+            std::exit(7);
+        }
+        FailureOf("1000000", "2000000");
+        _exit(0);
     }
-    close(pipeFd[1]);
-    std::string message;
-    char buf[256];
-    for (ssize_t n; (n = read(pipeFd[0], buf, sizeof buf)) > 0;)
-        message.append(buf, static_cast<std::size_t>(n));
-    close(pipeFd[0]);
+    if (!exitAfter) {
+        usleep(static_cast<useconds_t>(milliseconds) * 1000);
+        kill(pid, sig);
+    }
     int status = 0;
     waitpid(pid, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
-        return "";
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? message : "child failed";
+    return status;
 }
 
-TEST_F(TableFile, ReadOnlyTableIsRefused)
+TEST_F(TableFile, KilledRunLeavesNothingBehind)
 {
-    fs::permissions(dir, fs::perms::all);
-    fs::permissions(ResultFileName, fs::perms::owner_read | fs::perms::group_read
-            | fs::perms::others_read);
-    const std::string message = FailureAsNobody("1950", "100");
-    if (message.empty())
-        GTEST_SKIP() << "cannot give up root here";
-    EXPECT_EQ(message, "I/O error creating \"LUMAK3.REZ\": Permission denied");
-    ExpectEarlierTableAlone();
+    std::minstd_rand random(20261216);
+    for (int run = 0; run < 20; ++run) {
+        const int ms = static_cast<int>(random() % 400);
+        SCOPED_TRACE(ms);
+        const int status = StatusOfRunEndedBy(SIGKILL, ms, false);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        ExpectEarlierTableAlone();
+    }
 }
 
-TEST_F(TableFile, ReadOnlyDirectoryIsReported)
+TEST_F(TableFile, NamedNewFileGoesWithTheSignalOrExitThatEndsTheRun)
 {
-    fs::permissions(ResultFileName, fs::perms::all);
-    fs::permissions(dir,
-        fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
-            | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    const std::string message = FailureAsNobody("1950", "100");
-    if (message.empty())
-        GTEST_SKIP() << "cannot give up root here";
-    EXPECT_EQ(message, "I/O error creating \"LUMAK3.REZ\": Permission denied");
+    // Where the file system makes no unnamed files, the new file has a name
+    // for the whole run.
+    for (const int sig : { SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM }) {
+        SCOPED_TRACE(strsignal(sig));
+        const int status = StatusOfRunEndedBy(sig, 300, true);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        ExpectEarlierTableAlone();
+    }
+    const int status = StatusOfRunEndedBy(0, 300, true, true);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
     ExpectEarlierTableAlone();
 }
 

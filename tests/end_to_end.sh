@@ -101,7 +101,6 @@ case "$scenario" in
   sigterm)
     start_run 1000000000 1000000
     wait_window lumak3 >/dev/null || fail "no progress box"
-    ls -A | grep -q '^\.LUMAK3\.REZ\.' || fail "no temporary file during the run"
     kill -TERM "$app"
     wait_ended "SIGTERM"
     app=
