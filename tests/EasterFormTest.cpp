@@ -28,8 +28,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -431,9 +431,17 @@ TEST_F(EasterFormTest, LongRunShowsProgressBoxAndStopKeepsEarlierFile)
     EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
     EXPECT_TRUE(window()->isVisible());
 
-    // And the window works as before.
+    // Enter pressed again just after the stop (a second press of Stop)
+    // starts nothing; a moment later the window works as before.
     edit(form->Edit1)->setText("2024");
     edit(form->Edit2)->setText("1");
+    BoxSeen none;
+    const QPointer<QTimer> watching = DismissNextBox(none);
+    QTest::keyClick(edit(form->Edit1), Qt::Key_Return);
+    QTest::qWait(400);
+    EXPECT_FALSE(none.shown) << none.text.toStdString();
+    delete watching;
+    EXPECT_EQ(ReadFile(ResultFileName), EarlierTable);
     const BoxSeen box = PressExpectingBox(edit(form->Edit1), Qt::Key_Return);
     EXPECT_EQ(box.text, "Finished");
     EXPECT_EQ(ReadFile(ResultFileName), ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ"));

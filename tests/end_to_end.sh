@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # The built program as a user meets it, under Xvfb, in an empty directory.
-#   end_to_end.sh PROGRAM SCENARIO
+#   end_to_end.sh PROGRAM SCENARIO CLOSE-REQUEST
 # Scenarios:
 #   enter-finished-altc  Enter, "Finished", Enter, the file, Alt+C ends it
 #   escape-stops         a long run's progress box, Escape: the earlier table stays
 #   sigterm              SIGTERM during a run: the earlier table, no stray file
 #   window-destroyed     the window destroyed from outside: the program ends
+#   close-box-during-run the close box while the progress box is up: the run
+#                        stops, the earlier table stays, the program ends
+#   double-enter-on-stop Enter twice on the progress box: the first stops the
+#                        run, the second starts nothing
 set -euo pipefail
 program=$(realpath "$1")
 scenario=$2
+close_request=${3:-}
 work=$(mktemp -d)
 cleanup() {
   [[ -n "${app:-}" ]] && kill "$app" 2>/dev/null || true
@@ -111,6 +116,28 @@ case "$scenario" in
     wait_ended "its window was destroyed"
     app=
     expect_earlier_table_alone
+    ;;
+  close-box-during-run)
+    start_run 1000000000 1000000
+    wait_window lumak3 >/dev/null || fail "no progress box"
+    "$close_request" "$form"
+    wait_ended "the close box during a run"
+    wait "$app" || fail "program exited with status $?"
+    app=
+    expect_earlier_table_alone
+    ;;
+  double-enter-on-stop)
+    start_run 1000000000 1000000
+    box=$(wait_window lumak3) || fail "no progress box"
+    xdotool windowfocus --sync "$box"
+    xdotool key Return
+    sleep 0.1
+    xdotool key Return
+    wait_gone lumak3 || fail "the progress box stayed after Enter"
+    sleep 1
+    xdotool search --onlyvisible --name '^lumak3$' >/dev/null 2>&1 && fail "the second Enter started a run"
+    expect_earlier_table_alone
+    kill -0 "$app" 2>/dev/null || fail "program ended"
     ;;
   *) fail "unknown scenario $scenario" ;;
 esac

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xproto.h>
 
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <limits>
 
@@ -74,25 +76,65 @@ private:
     TForm* Form;
 };
 
-// Watches for the main form's X window being destroyed from outside (by a
-// window manager or xdotool windowclose), which Qt leaves unnoticed: the form
-// is then closed as by its close box, so that the program ends.
+// Watches the main form's X window for what Qt leaves unnoticed, and closes
+// the form as its close box would, so that the program ends:
+//   - the window destroyed from outside (by a window manager or xdotool
+//     windowclose);
+//   - the close box pressed while a modal box is up (a progress box during a
+//     run): Qt drops the close request of a window that a modal box blocks,
+//     so every close request of the form is taken here.
 class TWindowWatch : public QAbstractNativeEventFilter {
 public:
+    TWindowWatch()
+    {
+        // Qt's offscreen platform may answer as X11 without a connection.
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11 || !x11->connection())
+            return;
+        const auto atom = [connection = x11->connection()](const char* name) -> xcb_atom_t {
+            const auto cookie = xcb_intern_atom(
+                connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+            xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+            const xcb_atom_t value = reply ? reply->atom : xcb_atom_t { XCB_ATOM_NONE };
+            std::free(reply);
+            return value;
+        };
+        Protocols = atom("WM_PROTOCOLS");
+        DeleteWindow = atom("WM_DELETE_WINDOW");
+    }
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* /*result*/) override
     {
         if (eventType != "xcb_generic_event_t" || !Application->MainForm)
             return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY)
-            return false;
         QWidget* window = Application->MainForm->Handle();
-        const auto* destroyed = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
-        if (window->internalWinId() != 0 && destroyed->window == window->internalWinId())
+        const xcb_window_t id = window->internalWinId();
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        bool close = false;
+        bool handled = false;
+        switch (event->response_type & 0x7f) {
+        case XCB_DESTROY_NOTIFY:
+            close = id != 0
+                && reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == id;
+            break;
+        case XCB_CLIENT_MESSAGE: {
+            const auto* request = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            close = handled = id != 0 && request->window == id && request->type == Protocols
+                && Protocols != XCB_ATOM_NONE && request->data.data32[0] == DeleteWindow;
+            break;
+        }
+        default:
+            break;
+        }
+        if (close)
             QMetaObject::invokeMethod(
                 window, [] { Application->MainForm->Close(); }, Qt::QueuedConnection);
-        return false;
+        return handled;
     }
+
+private:
+    xcb_atom_t Protocols = XCB_ATOM_NONE;
+    xcb_atom_t DeleteWindow = XCB_ATOM_NONE;
 };
 
 // Lives to the end of the process: Run tears the window system down itself,
@@ -439,13 +481,24 @@ TBusyCursor::~TBusyCursor()
 namespace {
 
 // Keeps keyboard and mouse input from every window but the modal box, if
-// one is up, for its lifetime.
+// one is up, for its lifetime: dropped, never delivered later.
 class TInputBlocker : public QObject {
 public:
     TInputBlocker()
     {
         qApp->installEventFilter(this);
     }
+
+    // Input that arrives as a run ends belongs to the run (a second press of
+    // Stop, a key held down): it is dropped for a moment more, and what is
+    // still queued with it, but a box that follows takes input at once.
+    static void DropForAMoment(std::unique_ptr<TInputBlocker> blocker)
+    {
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        QTimer::singleShot(AfterRunMilliseconds, blocker.release(), &QObject::deleteLater);
+    }
+
+    static constexpr int AfterRunMilliseconds = 300;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -490,7 +543,7 @@ void RunInBackground(
     std::future<void> work = std::async(std::launch::async, Work);
     // Most runs end within a tick and show nothing, as if run right here.
     if (work.wait_for(tick) != std::future_status::ready) {
-        const TInputBlocker blocker;
+        auto blocker = std::make_unique<TInputBlocker>();
         QEventLoop loop;
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [&] {
@@ -501,6 +554,7 @@ void RunInBackground(
         });
         timer.start(tick);
         loop.exec();
+        TInputBlocker::DropForAMoment(std::move(blocker));
     }
     work.get(); // waits, if the loop ended early, and raises what Work raised
 }
@@ -533,8 +587,8 @@ public:
         if (AParent)
             setFont(AParent->font());
         setWindowTitle(QString::fromStdString(Application->Title()));
-        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-            | Qt::WindowCloseButtonHint);
+        setWindowFlags(
+            Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
         setWindowModality(Qt::ApplicationModal);
     }
 
