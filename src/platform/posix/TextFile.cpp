@@ -304,7 +304,8 @@ bool CopyMetadata(int from, const struct stat& earlier, int to)
     std::vector<std::pair<std::string, std::string>> wanted, inherited;
     if (!ReadAttributes(from, wanted) || !ReadAttributes(to, inherited))
         return false;
-    for (const auto& [name, value] : inherited) {
+    for (const auto& attribute : inherited) {
+        const std::string& name = attribute.first;
         const bool kept = std::any_of(
             wanted.begin(), wanted.end(), [&](const auto& w) { return w.first == name; });
         if (!kept && ::fremovexattr(to, name.c_str()) != 0)
