@@ -72,9 +72,15 @@ struct TRoom {
 //      until the rename; where the file system cannot make unnamed files, a
 //      short hidden name is used and removed on failure, by the destructor,
 //      by exit and by a terminating signal that the process does not ignore.
+// Names the process's standard output as the text file's place.
+struct TStandardOutput {
+};
+
 class TTextFile {
 public:
     explicit TTextFile(std::string fileName); // names the file; opens nothing
+    // Standard output, written directly as it is ("standard output" in messages).
+    explicit TTextFile(TStandardOutput);
     ~TTextFile(); // discards a file not closed: the earlier one stays
     TTextFile(const TTextFile&) = delete;
     TTextFile& operator=(const TTextFile&) = delete;
@@ -119,7 +125,7 @@ private:
     void StartWriteback();
     void Discard() noexcept;
 
-    std::string FileName; // as given
+    std::string FileName; // as given; empty for standard output
     std::string DisplayPath; // absolute, for messages
     TWay Way = TWay::Closed;
     int Fd = -1; // where the text goes: the new file, or the FIFO or device

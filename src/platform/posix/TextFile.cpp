@@ -69,8 +69,19 @@ void RemovePending() noexcept
         ::unlinkat(pending->Directory, pending->Name, 0);
 }
 
+// While a file is overwritten in place, a signal that would end the process
+// waits until the copy is complete: until then the file is neither the
+// earlier table nor the new one.
+std::atomic<int> Overwriting { 0 };
+std::atomic<int> DeferredSignal { 0 };
+static_assert(std::atomic<int>::is_always_lock_free);
+
 extern "C" void RemovePendingAndEnd(int sig)
 {
+    if (Overwriting.load() > 0) {
+        DeferredSignal.store(sig);
+        return;
+    }
     RemovePending();
     // End as the signal would have ended the process.
     ::signal(sig, SIG_DFL);
@@ -378,6 +389,24 @@ int Overwrite(int target, int source, std::uint64_t size)
     return 0;
 }
 
+// Holds back the ending signals for its lifetime, and raises the last one
+// that came meanwhile once it ends.
+class TSignalsHeld {
+public:
+    TSignalsHeld()
+    {
+        Overwriting.fetch_add(1);
+    }
+    ~TSignalsHeld()
+    {
+        if (Overwriting.fetch_sub(1) == 1)
+            if (const int sig = DeferredSignal.exchange(0))
+                ::raise(sig);
+    }
+    TSignalsHeld(const TSignalsHeld&) = delete;
+    TSignalsHeld& operator=(const TSignalsHeld&) = delete;
+};
+
 std::string TemporaryDirectory()
 {
     const char* dir = std::getenv("TMPDIR");
@@ -395,6 +424,11 @@ std::string SysErrorMessage(int errorCode)
 TTextFile::TTextFile(std::string fileName)
     : FileName(std::move(fileName))
     , DisplayPath(AbsolutePath(FileName))
+{
+}
+
+TTextFile::TTextFile(TStandardOutput)
+    : DisplayPath("standard output")
 {
 }
 
@@ -446,8 +480,16 @@ void TTextFile::Rewrite()
     PrepareSignals();
     // The name opened as any program would open it: the kernel follows the
     // links.  Non-blocking, so that a FIFO without a reader fails at once.
-    const int fd = ::open(FileName.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0) {
+    const int fd = FileName.empty()
+        ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
+        : ::open(FileName.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (FileName.empty()) {
+        if (fd < 0)
+            Fail("writing", errno);
+        Fd = fd;
+        Way = TWay::Direct;
+        RoomLeft = { Unlimited, Unlimited };
+    } else if (fd >= 0) {
         OpenExisting(fd);
     } else {
         const int error = errno;
@@ -750,6 +792,7 @@ void TTextFile::CommitInPlace()
         // A file its user may write but not read cannot be kept aside: it is
         // overwritten all the same, as a plain write would.
     }
+    const TSignalsHeld held;
     const int error = Overwrite(Target, Fd, size);
     if (error == 0) {
         CloseFd(copy);
