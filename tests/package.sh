@@ -17,6 +17,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6widgets6 libqt6gui6 libqt6core6 libtbb12 fonts-liberation2; do
   grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -q "qt6-wayland" <<<"$recommends" || fail "Recommends lacks qt6-wayland: $recommends"
 contents=$(dpkg-deb -c "$deb")
 id=invalid.lumak3.lumak3
 for file in ./usr/bin/lumak3 ./usr/share/applications/$id.desktop \

@@ -162,8 +162,10 @@ public:
     TApplication();
     ~TApplication() override;
 
-    // Starts the window system.  Without a display the program ends with a
-    // message to that effect.
+    // Starts the window system: Wayland where the session's display answers
+    // and Qt has its plugin, else X11, unless QT_QPA_PLATFORM names Qt's
+    // platform.  When no display can be opened the program ends with status
+    // 1 and one line on stderr naming the display and what to install or set.
     void Initialize();
     // Creates a form owned by the application; the first one is the main form.
     template <class T> void CreateForm(T*& Reference)
