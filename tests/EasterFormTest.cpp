@@ -229,7 +229,7 @@ TEST_F(EasterFormTest, EnterInEitherFieldRunsAndShowsFinished)
         const BoxSeen box = PressExpectingBox(field->Handle(), Qt::Key_Return);
         ASSERT_TRUE(box.shown);
         EXPECT_EQ(box.text, "Finished");
-        EXPECT_EQ(box.title, QCoreApplication::applicationName());
+        EXPECT_EQ(box.title, "form_tests"); // the program's name, not the desktop entry's id
         EXPECT_EQ(box.icon, QMessageBox::NoIcon);
         EXPECT_FALSE(box.busyPointer);
         EXPECT_TRUE(box.modal);
@@ -413,7 +413,7 @@ TEST_F(EasterFormTest, LongRunShowsProgressBoxAndStopKeepsEarlierFile)
 
     EXPECT_TRUE(seen.waitPointerBeforeBox);
     ASSERT_TRUE(seen.boxShown);
-    EXPECT_EQ(seen.title, QCoreApplication::applicationName());
+    EXPECT_EQ(seen.title, "form_tests");
     EXPECT_EQ(seen.text, "Computing the Easter dates of the years 1000000000 to 1001000000");
     EXPECT_EQ(seen.button, "Stop");
     EXPECT_TRUE(seen.modal);
@@ -512,5 +512,6 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Application->Initialize();
+    Application->SetDesktopIdentity("invalid.lumak3.lumak3", "lumak3");
     return RUN_ALL_TESTS();
 }

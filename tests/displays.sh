@@ -60,8 +60,9 @@ expect_refusal() {
   passed=$((passed + 1))
 }
 
-# Shows its window and says nothing on stderr; with WAYLAND_DEBUG the
-# window's requests are logged, and Qt's own warnings would stand out.
+# Shows its window and says nothing on stderr.  With WAYLAND_DEBUG the
+# window's requests are logged (its title and its app id, the desktop
+# entry's id), and Qt's own warnings would stand out among them.
 #   expect_window NAME ENV-ASSIGNMENT...
 expect_window() {
   local name=$1
@@ -71,7 +72,9 @@ expect_window() {
   local shown=
   for _ in $(seq 100); do
     if [[ " $* " == *" WAYLAND_DEBUG=client "* ]]; then
-      grep -q 'xdg_toplevel@[0-9]*\.set_title("EasterForm")' "$work/err" && shown=1
+      grep -q 'xdg_toplevel@[0-9]*\.set_title("EasterForm")' "$work/err" \
+        && grep -q 'xdg_toplevel@[0-9]*\.set_app_id("invalid\.lumak3\.lumak3")' "$work/err" \
+        && shown=1
     else
       DISPLAY=$x11 xdotool search --onlyvisible --name '^EasterForm$' >/dev/null 2>&1 && shown=1
     fi

@@ -6,6 +6,7 @@
 #   escape-stops         a long run's progress box, Escape: the earlier table stays
 #   sigterm              SIGTERM during a run: the earlier table, no stray file
 #   window-destroyed     the window destroyed from outside: the program ends
+#   desktop-identity     WM_CLASS is the desktop entry's id, and the window has an icon
 set -euo pipefail
 program=$(realpath "$1")
 scenario=$2
@@ -112,6 +113,16 @@ case "$scenario" in
     wait_ended "its window was destroyed"
     app=
     expect_earlier_table_alone
+    ;;
+  desktop-identity)
+    id=invalid.lumak3.lumak3
+    wm_class=$(xprop -id "$form" WM_CLASS)
+    [[ "$wm_class" == "WM_CLASS(STRING) = \"$id\", \"$id\"" ]] || fail "$wm_class"
+    icon=$(xprop -id "$form" _NET_WM_ICON | head -n 1)
+    grep -q 'Icon (' <<<"$icon" || fail "no _NET_WM_ICON: $icon"
+    xdotool windowfocus --sync "$form"
+    xdotool key alt+c
+    wait_ended "Alt+C"
     ;;
   *) fail "unknown scenario $scenario" ;;
 esac

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -534,9 +535,20 @@ void TApplication::Run()
     App.reset();
 }
 
+void TApplication::SetDesktopIdentity(const std::string& DesktopFileId, const std::string& IconName)
+{
+    // Qt's X11 windows take WM_CLASS from RESOURCE_NAME and the application
+    // name, its Wayland windows the app id from the desktop file name.
+    qputenv("RESOURCE_NAME", QByteArray::fromStdString(DesktopFileId));
+    QCoreApplication::setApplicationName(ToQ(DesktopFileId));
+    QGuiApplication::setDesktopFileName(ToQ(DesktopFileId));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(ToQ(IconName), QIcon(ToQ(":/icons/" + IconName + ".svg"))));
+}
+
 std::string TApplication::Title() const
 {
-    return QCoreApplication::applicationName().toStdString();
+    return program_invocation_short_name;
 }
 
 void TApplication::ShowException(const std::exception& E)

@@ -178,6 +178,13 @@ public:
     // destroys the forms and shuts the window system down.
     void Run();
 
+    // How the desktop knows the program, to be set before the first form
+    // is shown: the id of its desktop entry, which is also its windows'
+    // Wayland app id and X11 WM_CLASS (instance and class), and the icon of
+    // its windows, the icon theme's of that name or else the SVG built into
+    // the program as the Qt resource ":/icons/<IconName>.svg".
+    void SetDesktopIdentity(const std::string& DesktopFileId, const std::string& IconName);
+
     // Caption of message boxes: the program's name.
     std::string Title() const;
     // The default report of an error that escapes a handler; EAbort, the
