@@ -676,7 +676,8 @@ public:
         Text->setTextFormat(Qt::PlainText);
         Status->setTextFormat(Qt::PlainText);
         Bar->setRange(0, 100);
-        Bar->setAccessibleName("Progress");
+        // The text labels the bar for screen readers.
+        Text->setBuddy(Bar);
         QObject::connect(Button, &QPushButton::clicked, [this] { Stop(); });
         Button->setDefault(true);
 
@@ -727,6 +728,7 @@ TProgressBox::TProgressBox(const std::string& Text, const std::string& ButtonCap
         this, Application->MainForm ? Application->MainForm->Handle() : nullptr))
 {
     Dialog->Text->setText(ToQ(Text));
+    Dialog->Bar->setAccessibleName(ToQ(Text));
     Dialog->Button->setText(ToQ(ButtonCaption));
 }
 

@@ -225,8 +225,8 @@ void RunInBackground(const std::function<void()>& Work, const std::function<void
     int TickMilliseconds = 50);
 
 // A modal box for work that runs on another thread: a text, a progress bar
-// (0 to 100 %, its value read out by screen readers), a status line and one
-// button.  The button, Escape and the box's close button all call OnStop;
+// (0 to 100 %; screen readers read the text as its name, and its value), a
+// status line and one button.  The button, Escape and the box's close button all call OnStop;
 // the box stays until it is destroyed.  Captioned with the application's
 // title and centred on the main form; while it shows, the pointer tells that
 // the program is busy but takes input.
