@@ -130,8 +130,9 @@ public:
     void SetPosition(int ALeft, int ATop);
     void SetClientSize(int AWidth, int AHeight);
     void SetColor(TColor AColor);
-    // Font of the form and of the controls created after it; Height in
-    // pixels, negative for the character height as the design gives it.
+    // Font of the form and of the controls created after it, |AHeight|
+    // pixels high whatever the sign (the design gives the character height
+    // as a negative number).
     void SetFont(const std::string& AName, int AHeight);
     // The control that has the focus when the form is shown.
     void SetActiveControl(TWinControl* AControl);
