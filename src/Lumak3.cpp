@@ -4,6 +4,7 @@
 int main()
 {
     Application->Initialize();
+    Application->SetDesktopIdentity("invalid.lumak3.lumak3", "lumak3");
     Application->CreateForm(EasterForm);
     Application->Run();
     return 0;

@@ -7,12 +7,17 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
 
 // A run shorter than this shows no progress box.
 constexpr std::chrono::milliseconds ProgressBoxDelay(500);
+
+// The status line changes at most this often, so that screen readers are
+// not flooded with its changes; the bar follows every tick.
+constexpr std::chrono::seconds StatusInterval(1);
 
 // About how long, in hours and minutes, minutes and seconds, or seconds.
 std::string DurationText(double seconds)
@@ -56,6 +61,10 @@ public:
             return;
         const std::int64_t done = Progress.YearsDone;
         Box->SetPosition(static_cast<int>(done * 100 / years));
+        const auto now = std::chrono::steady_clock::now();
+        if (StatusShown && now - *StatusShown < StatusInterval)
+            return;
+        StatusShown = now;
         const double seconds = std::chrono::duration<double>(elapsed).count();
         Box->SetStatus(FormatThousands(done) + " of " + FormatThousands(years) + " years, "
             + (done == 0 ? "estimating the time left"
@@ -68,6 +77,7 @@ private:
     TRunProgress& Progress;
     const std::chrono::steady_clock::time_point Started = std::chrono::steady_clock::now();
     std::unique_ptr<TProgressBox> Box;
+    std::optional<std::chrono::steady_clock::time_point> StatusShown; // last change of the status
 };
 
 } // namespace

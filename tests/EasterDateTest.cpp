@@ -1,6 +1,6 @@
-// The astronomical Easter date of one year: published examples, the worked
-// values of single years, and invariants over long ranges checked with an
-// independent weekday computation and calendar.
+// The astronomical Easter date of one year: the method's worked examples,
+// the worked values of single years, and invariants over long ranges checked
+// with an independent weekday computation and calendar.
 #include "Lumak3Unit1.h"
 #include "Lumak3Unit2.h"
 
@@ -75,8 +75,13 @@ struct DateCase {
     const char* month;
 };
 
-TEST(EasterDate, PublishedExamples)
+TEST(EasterDate, WorkedExamples)
 {
+    // The values the method's own worked examples give; no published table
+    // of these astronomical dates is known to us to cite.  They differ from
+    // the church's dates (1950: 9 April, 2004: 11 April, 2024: 31 March,
+    // 2025: 20 April), and tests/golden_table.py, the method computed apart
+    // in Python, gives the same.
     const DateCase cases[] = {
         { 1950, 2, "April" },
         { 2000, 23, "April" },

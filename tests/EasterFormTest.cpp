@@ -129,10 +129,8 @@ protected:
 TEST_F(EasterFormTest, WindowIsAFixedDialog)
 {
     EXPECT_EQ(window()->windowTitle(), "EasterForm");
-    EXPECT_EQ(window()->size(), QSize(443, 224));
-    EXPECT_EQ(window()->minimumSize(), QSize(443, 224));
-    EXPECT_EQ(window()->maximumSize(), QSize(443, 224));
-    EXPECT_EQ(window()->pos(), QPoint(192, 107));
+    EXPECT_EQ(window()->minimumSize(), window()->size());
+    EXPECT_EQ(window()->maximumSize(), window()->size());
     const Qt::WindowFlags flags = window()->windowFlags();
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_TRUE(flags & Qt::WindowTitleHint);
@@ -142,58 +140,70 @@ TEST_F(EasterFormTest, WindowIsAFixedDialog)
         window()->palette().color(QPalette::Window), window()->palette().color(QPalette::Button));
 }
 
-TEST_F(EasterFormTest, ControlsStandWhereDesigned)
+// The text a control shows: a label's caption, a field's text, a button's.
+QString ShownText(TControl* control)
+{
+    QWidget* w = control->Handle();
+    if (auto* label = qobject_cast<QLabel*>(w))
+        return label->text();
+    if (auto* line = qobject_cast<QLineEdit*>(w))
+        return line->text();
+    return static_cast<QAbstractButton*>(w)->text();
+}
+
+TEST_F(EasterFormTest, ControlsShowTheirWholeTextsInsideTheWindowApart)
 {
     struct Case {
         const char* name;
         TControl* control;
-        int left, top, width, height;
         QString text;
     } const cases[] = {
-        { "Edit1", form->Edit1, 112, 104, 121, 21, "1950" },
-        { "Edit2", form->Edit2, 112, 136, 121, 21, "100" },
-        { "Button1", form->Button1, 296, 96, 75, 25, "&Start" },
-        { "Button2", form->Button2, 296, 136, 75, 25, "&Cancel" },
+        { "Label1", form->Label1,
+            "Calculates the Easter Date accordingly to the astronomical algorithm " },
+        { "Label2", form->Label2,
+            "presented in the paper \"An Astronomical View-point on the Easter Date\"" },
+        { "Label3", form->Label3, "Start year" },
+        { "Label4", form->Label4, "Nr of years" },
+        { "Label5", form->Label5, "Output file: LUMAK3.REZ" },
+        { "Edit1", form->Edit1, "1950" },
+        { "Edit2", form->Edit2, "100" },
+        { "Button1", form->Button1, "&Start" },
+        { "Button2", form->Button2, "&Cancel" },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.control->Handle()->geometry(), QRect(c.left, c.top, c.width, c.height))
-            << c.name;
-        auto* line = qobject_cast<QLineEdit*>(c.control->Handle());
-        auto* push = qobject_cast<QAbstractButton*>(c.control->Handle());
-        EXPECT_EQ(line ? line->text() : push->text(), c.text) << c.name;
+        QWidget* w = c.control->Handle();
+        EXPECT_EQ(ShownText(c.control), c.text) << c.name;
+        // Wide and high enough for the text in the font it got, inside the
+        // window, and clear of every other control.
+        const QFontMetrics metrics(w->font());
+        EXPECT_GE(w->width(), metrics.horizontalAdvance(QString(c.text).remove('&'))) << c.name;
+        EXPECT_GE(w->height(), metrics.height()) << c.name;
+        EXPECT_TRUE(window()->rect().contains(w->geometry())) << c.name;
+        for (const Case& other : cases) {
+            if (&other != &c) {
+                EXPECT_FALSE(w->geometry().intersects(other.control->Handle()->geometry()))
+                    << c.name << " and " << other.name;
+            }
+        }
+        if (qobject_cast<QLabel*>(w)) {
+            EXPECT_EQ(w->focusPolicy(), Qt::NoFocus) << c.name;
+        }
     }
+    // Each field's label on its line, to its left; the buttons in a column
+    // to the right of the fields, Start above Cancel.
+    for (const auto& [label, field] :
+        { std::pair { form->Label3, form->Edit1 }, std::pair { form->Label4, form->Edit2 } }) {
+        const QRect l = label->Handle()->geometry(), f = field->Handle()->geometry();
+        EXPECT_LT(l.right(), f.left());
+        EXPECT_TRUE(l.top() <= f.bottom() && f.top() <= l.bottom());
+    }
+    const QRect start = form->Button1->Handle()->geometry();
+    const QRect cancel = form->Button2->Handle()->geometry();
+    EXPECT_GT(start.left(), form->Edit1->Handle()->geometry().right());
+    EXPECT_EQ(start.left(), cancel.left());
+    EXPECT_LT(start.bottom(), cancel.top());
     EXPECT_TRUE(button(form->Button1)->isDefault());
     EXPECT_FALSE(button(form->Button2)->isDefault());
-}
-
-TEST_F(EasterFormTest, LabelsShowTheirWholeText)
-{
-    struct Case {
-        const char* name;
-        TLabel* label;
-        int left, top;
-        QString caption;
-    } const cases[] = {
-        { "Label1", form->Label1, 48, 32,
-            "Calculates the Easter Date accordingly to the astronomical algorithm " },
-        { "Label2", form->Label2, 48, 56,
-            "presented in the paper \"An Astronomical View-point on the Easter Date\"" },
-        { "Label3", form->Label3, 48, 110, "Start year" },
-        { "Label4", form->Label4, 48, 140, "Nr of years" },
-        { "Label5", form->Label5, 112, 184, "Output file: LUMAK3.REZ" },
-    };
-    for (const Case& c : cases) {
-        QWidget* w = c.label->Handle();
-        EXPECT_EQ(static_cast<QLabel*>(w)->text(), c.caption) << c.name;
-        EXPECT_EQ(w->pos(), QPoint(c.left, c.top)) << c.name;
-        EXPECT_EQ(w->focusPolicy(), Qt::NoFocus) << c.name;
-        // Wide and high enough for the caption in the font it got, and inside the window.
-        const QFontMetrics metrics(w->font());
-        EXPECT_GE(w->width(), metrics.horizontalAdvance(c.caption)) << c.name;
-        EXPECT_GE(w->height(), metrics.height()) << c.name;
-        EXPECT_LE(w->geometry().right(), 443 - 1) << c.name;
-        EXPECT_LE(w->geometry().bottom(), 224 - 1) << c.name;
-    }
 }
 
 TEST_F(EasterFormTest, FontIsElevenPixelSansWithArialMetrics)
@@ -229,7 +239,7 @@ TEST_F(EasterFormTest, EnterInEitherFieldRunsAndShowsFinished)
         const BoxSeen box = PressExpectingBox(field->Handle(), Qt::Key_Return);
         ASSERT_TRUE(box.shown);
         EXPECT_EQ(box.text, "Finished");
-        EXPECT_EQ(box.title, QCoreApplication::applicationName());
+        EXPECT_EQ(box.title, "form_tests"); // the program's name, not the desktop entry's id
         EXPECT_EQ(box.icon, QMessageBox::NoIcon);
         EXPECT_FALSE(box.busyPointer);
         EXPECT_TRUE(box.modal);
@@ -343,6 +353,8 @@ struct RunSeen {
     bool busyPointerWithBox = false;
     QVariant barValue; // as a screen reader reads it
     int barMaximum = 0;
+    QString barName; // the same way
+    QString barLabel; // the text of the label a screen reader ties to the bar
 };
 
 // The progress box, if one is up: the modal dialog with a progress bar.
@@ -378,11 +390,15 @@ void WatchRun(RunSeen& seen, std::function<void()> early, std::function<void(QDi
         seen.modal = box->isModal();
         seen.busyPointerWithBox = QApplication::overrideCursor()
             && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
-        if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(bar))
+        if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(bar)) {
             if (QAccessibleValueInterface* v = a->valueInterface()) {
                 seen.barValue = v->currentValue();
                 seen.barMaximum = v->maximumValue().toInt();
             }
+            seen.barName = a->text(QAccessible::Name);
+            for (const auto& [label, relation] : a->relations(QAccessible::Label))
+                seen.barLabel = label->text(QAccessible::Name);
+        }
         timer->stop();
         timer->deleteLater();
         act(box);
@@ -413,13 +429,15 @@ TEST_F(EasterFormTest, LongRunShowsProgressBoxAndStopKeepsEarlierFile)
 
     EXPECT_TRUE(seen.waitPointerBeforeBox);
     ASSERT_TRUE(seen.boxShown);
-    EXPECT_EQ(seen.title, QCoreApplication::applicationName());
+    EXPECT_EQ(seen.title, "form_tests");
     EXPECT_EQ(seen.text, "Computing the Easter dates of the years 1000000000 to 1001000000");
     EXPECT_EQ(seen.button, "Stop");
     EXPECT_TRUE(seen.modal);
     EXPECT_TRUE(seen.busyPointerWithBox);
     EXPECT_GT(seen.barValue.toInt(), 0);
     EXPECT_EQ(seen.barMaximum, 100);
+    EXPECT_EQ(seen.barName, seen.text);
+    EXPECT_EQ(seen.barLabel, seen.text);
 
     // Back to idle: no box, no pointer, the earlier table and nothing else.
     QTest::qWait(100);
@@ -445,6 +463,46 @@ TEST_F(EasterFormTest, LongRunShowsProgressBoxAndStopKeepsEarlierFile)
     const BoxSeen box = PressExpectingBox(edit(form->Edit1), Qt::Key_Return);
     EXPECT_EQ(box.text, "Finished");
     EXPECT_EQ(ReadFile(ResultFileName), ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ"));
+}
+
+TEST_F(EasterFormTest, StatusLineChangesAboutOnceASecond)
+{
+    edit(form->Edit1)->setText("1000000000");
+    edit(form->Edit2)->setText("3000000");
+    // Each change of the status line's text is a change of its name that a
+    // screen reader is told of; the bar's value is told of apart from it.
+    // Read every 10 ms, a fifth of the box's tick.
+    int statusChanges = 0, barChanges = 0;
+    QString status;
+    int bar = -1;
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        QDialog* box = ProgressBox();
+        if (!box)
+            return;
+        const QList<QLabel*> labels = box->findChildren<QLabel*>();
+        const QString nowStatus = labels.last()->text();
+        const int nowBar = box->findChild<QProgressBar*>()->value();
+        statusChanges += nowStatus != status;
+        barChanges += bar >= 0 && nowBar != bar;
+        status = nowStatus;
+        bar = nowBar;
+    });
+    reader.start(10);
+    RunSeen seen;
+    // Three seconds of the box, then Stop.
+    WatchRun(seen, nullptr, [](QDialog* box) {
+        QTimer::singleShot(3000, box,
+            [box] { QTest::mouseClick(box->findChild<QPushButton*>(), Qt::LeftButton); });
+    });
+    QTest::keyClick(edit(form->Edit1), Qt::Key_Return);
+    reader.stop();
+    ASSERT_TRUE(seen.boxShown);
+    // Once when the box shows, about every second after that, and
+    // "Stopping...": a change every 50 ms tick would be some sixty.
+    EXPECT_GE(statusChanges, 3);
+    EXPECT_LE(statusChanges, 6);
+    EXPECT_GT(barChanges, 0);
 }
 
 TEST_F(EasterFormTest, ClosingDuringARunStopsItThenCloses)
@@ -501,6 +559,37 @@ TEST_F(EasterFormTest, PastedTextOfAnyLengthIsKept)
     EXPECT_NE(ReadFile(ResultFileName).find("\r\n      1950       2 April\r\n"), std::string::npos);
 }
 
+// The toolkit on a form of its own: a control takes the bounds it is given,
+// a dialog frame the client size it is given whichever is set first, and a
+// label sizes itself to its caption from the top left it was given.
+TEST(Toolkit, ControlsAndDialogFrameTakeTheSizesGiven)
+{
+    for (const bool frameFirst : { true, false }) {
+        TForm form(nullptr);
+        if (frameFirst)
+            form.SetBorderStyle(TFormBorderStyle::bsDialog);
+        form.SetClientSize(300, 150);
+        if (!frameFirst)
+            form.SetBorderStyle(TFormBorderStyle::bsDialog);
+        form.SetPosition(40, 30);
+        form.SetFont("MS Sans Serif", -11);
+        auto* edit = new TEdit(&form);
+        edit->SetBounds(10, 20, 100, 21);
+        auto* label = new TLabel(&form);
+        label->SetBounds(10, 60, 5, 5);
+        label->SetCaption("A caption wider than five pixels");
+        form.Show();
+        QWidget* w = form.Handle();
+        EXPECT_EQ(w->size(), QSize(300, 150)) << frameFirst;
+        EXPECT_EQ(w->minimumSize(), QSize(300, 150)) << frameFirst;
+        EXPECT_EQ(w->maximumSize(), QSize(300, 150)) << frameFirst;
+        EXPECT_EQ(w->pos(), QPoint(40, 30)) << frameFirst;
+        EXPECT_EQ(edit->Handle()->geometry(), QRect(10, 20, 100, 21)) << frameFirst;
+        EXPECT_EQ(label->Handle()->pos(), QPoint(10, 60)) << frameFirst;
+        EXPECT_GT(label->Handle()->width(), 100) << frameFirst;
+    }
+}
+
 TEST(BusyCursor, ShowsWaitPointerForItsLifetime)
 {
     {
@@ -520,5 +609,6 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Application->Initialize();
+    Application->SetDesktopIdentity("invalid.lumak3.lumak3", "lumak3");
     return RUN_ALL_TESTS();
 }

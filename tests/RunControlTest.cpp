@@ -1,5 +1,6 @@
 // The run on every core: the same bytes for any number of threads, progress
 // that reaches the last year, and a stop that leaves the earlier table.
+#include "Equinox.h"
 #include "Lumak3Unit1.h"
 #include "RunOptions.h"
 #include "ScratchDir.h"
@@ -7,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -23,16 +27,26 @@ protected:
 
 TEST_F(RunControl, SameBytesOnAnyNumberOfThreads)
 {
-    // Chunk edges, both ends of the fast search's years, scan years beyond
-    // them, and both ends of the 32-bit years (the last clipped at 2147483647).
-    const std::pair<const char*, const char*> ranges[] = { { "-200010", "20000" },
-        { "160000", "20000" }, { "-2147483648", "5000" }, { "2147470000", "20000" } };
+    // Slices of a little more than one chunk, so that each crosses a chunk
+    // boundary: across both ends of the fast search's years (scan years on
+    // one side of the end, the fast search on the other), and at both ends
+    // of the 32-bit years (the last slice clipped at 2147483647).
+    constexpr std::int64_t years = ChunkYears + 104;
+    const std::pair<std::int64_t, std::int64_t> ranges[] = {
+        { FastSearchFirstYear - 10, years - 1 },
+        { FastSearchLastYear + 10 - (years - 1), years - 1 },
+        { INT32_MIN, years - 1 },
+        { INT32_MAX - (years - 1), years + 1000 },
+    };
     for (const auto& [start, count] : ranges) {
-        EasterTableRun(start, count, TRunOptions { TEquinoxMethod::Plain, 1 });
+        const std::string first = std::to_string(start), number = std::to_string(count);
+        EasterTableRun(first, number, TRunOptions { TEquinoxMethod::Plain, 1 });
         const std::string reference = ReadFile(ResultFileName);
+        ASSERT_EQ(std::count(reference.begin(), reference.end(), '\n'), 7 + years) << first;
         for (unsigned threads : { 1u, 2u, 3u, 8u }) {
-            EasterTableRun(start, count, TRunOptions { TEquinoxMethod::Fast, threads });
-            ASSERT_EQ(ReadFile(ResultFileName), reference) << start << ", " << threads << " threads";
+            EasterTableRun(first, number, TRunOptions { TEquinoxMethod::Fast, threads });
+            ASSERT_EQ(ReadFile(ResultFileName), reference)
+                << first << ", " << threads << " threads";
         }
     }
 }
@@ -52,13 +66,27 @@ TEST_F(RunControl, StopLeavesTheEarlierTable)
     const std::string earlier = "the earlier table\r\n";
     std::ofstream(ResultFileName, std::ios::binary) << earlier;
     // Scan years, some seconds' worth: stopped once 20,000 of them are written.
+    // The watcher also ends when the run does, however it ends.
     TRunProgress progress;
+    std::atomic<bool> ended = false;
+    struct TNoteEnd {
+        std::atomic<bool>& Ended;
+        ~TNoteEnd()
+        {
+            Ended = true;
+        }
+    };
     std::thread watcher([&] {
-        while (progress.YearsDone < 20000)
+        while (progress.YearsDone < 20000 && !ended)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         progress.StopRequested = true;
     });
-    EXPECT_THROW(EasterTableRun("1000000", "2000000", &progress), EAbort);
+    EXPECT_THROW(
+        {
+            const TNoteEnd noteEnd { ended };
+            EasterTableRun("1000000", "2000000", &progress);
+        },
+        EAbort);
     watcher.join();
     EXPECT_LT(progress.YearsDone, progress.Years);
     EXPECT_EQ(ReadFile(ResultFileName), earlier);

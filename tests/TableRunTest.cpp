@@ -1,5 +1,6 @@
 // The table run: the file it writes, its inputs and its bounds, each in a
 // fresh working directory.
+#include "Equinox.h"
 #include "Lumak3Unit1.h"
 #include "RunOptions.h"
 #include "ScratchDir.h"
@@ -105,6 +106,14 @@ TEST_F(TableRun, ReadsTrimmedAndLenientInputs)
     EXPECT_EQ(Rows(), std::vector<std::string> { "      2008      23 March" });
 }
 
+TEST_F(TableRun, DefaultRunIsTheGoldenTable)
+{
+    // The fixture is tests/golden_table.py 1950 100: the method computed
+    // apart, by the plain hourly scan, in Python's doubles.
+    EasterTableRun("1950", "100");
+    EXPECT_EQ(ReadFile(ResultFileName), ReadFile(LUMAK3_FIXTURES "/LUMAK3-1950-2050.REZ"));
+}
+
 TEST_F(TableRun, YearInsideRunEqualsYearAlone)
 {
     EasterTableRun("1950", "100");
@@ -124,8 +133,10 @@ TEST_F(TableRun, FastSearchWritesTheSameBytesAsPlainScan)
         EasterTableRun(start, count, TRunOptions { method });
         return ReadFile(ResultFileName);
     };
-    for (const auto& [start, count] : { std::pair { "-200010", "20" }, std::pair { "1500", "1000" },
-             std::pair { "169990", "20" } }) {
+    const std::string belowFast = std::to_string(FastSearchFirstYear - 10);
+    const std::string belowTop = std::to_string(FastSearchLastYear - 10);
+    for (const auto& [start, count] : { std::pair { belowFast.c_str(), "20" },
+             std::pair { "1500", "1000" }, std::pair { belowTop.c_str(), "20" } }) {
         const std::string fast = table(start, count, TEquinoxMethod::Fast);
         EXPECT_EQ(fast, table(start, count, TEquinoxMethod::Plain)) << start;
         EXPECT_GT(fast.size(), 200u);

@@ -10,6 +10,7 @@
 #                        stops, the earlier table stays, the program ends
 #   double-enter-on-stop Enter twice on the progress box: the first stops the
 #                        run, the second starts nothing
+#   desktop-identity     WM_CLASS is the desktop entry's id, and the window has an icon
 set -euo pipefail
 program=$(realpath "$1")
 scenario=$2
@@ -130,14 +131,22 @@ case "$scenario" in
     start_run 1000000000 1000000
     box=$(wait_window lumak3) || fail "no progress box"
     xdotool windowfocus --sync "$box"
-    xdotool key Return
-    sleep 0.1
-    xdotool key Return
+    xdotool key --delay 100 Return Return
     wait_gone lumak3 || fail "the progress box stayed after Enter"
     sleep 1
     xdotool search --onlyvisible --name '^lumak3$' >/dev/null 2>&1 && fail "the second Enter started a run"
     expect_earlier_table_alone
     kill -0 "$app" 2>/dev/null || fail "program ended"
+    ;;
+  desktop-identity)
+    id=invalid.lumak3.lumak3
+    wm_class=$(xprop -id "$form" WM_CLASS)
+    [[ "$wm_class" == "WM_CLASS(STRING) = \"$id\", \"$id\"" ]] || fail "$wm_class"
+    icon=$(xprop -id "$form" _NET_WM_ICON | head -n 1)
+    grep -q 'Icon (' <<<"$icon" || fail "no _NET_WM_ICON: $icon"
+    xdotool windowfocus --sync "$form"
+    xdotool key alt+c
+    wait_ended "Alt+C"
     ;;
   *) fail "unknown scenario $scenario" ;;
 esac

@@ -14,9 +14,11 @@ deb=$(ls "$work"/lumak3_*.deb 2>/dev/null | head -n 1)
 [[ -n "$deb" ]] || fail "no .deb made"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 libtbb12 fonts-liberation2; do
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 libqt6svg6 libtbb12 fonts-liberation2; do
   grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -q "qt6-wayland" <<<"$recommends" || fail "Recommends lacks qt6-wayland: $recommends"
 contents=$(dpkg-deb -c "$deb")
 id=invalid.lumak3.lumak3
 for file in ./usr/bin/lumak3 ./usr/share/applications/$id.desktop \
@@ -32,7 +34,10 @@ lintian --fail-on error,warning "$deb" \
 dpkg-deb -x "$deb" "$work/root"
 appstreamcli validate-tree --no-net "$work/root" >"$work/appstream.log" 2>&1 \
   || fail "appstreamcli: $(cat "$work/appstream.log")"
-desktop-file-validate "$work/root/usr/share/applications/$id.desktop" || fail "desktop entry"
+entry=$work/root/usr/share/applications/$id.desktop
+desktop-file-validate "$entry" || fail "desktop entry"
+# Docks tie the window to the entry by its WM_CLASS, which is the entry's id.
+grep -qx "StartupWMClass=$id" "$entry" || fail "desktop entry: no StartupWMClass=$id"
 # Only the package's copy is stripped.
 file "$build/lumak3" | grep -q 'not stripped' || fail "build tree's lumak3 lost its symbols"
 

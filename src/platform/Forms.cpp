@@ -8,8 +8,10 @@
 #include <QCursor>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,7 +23,10 @@
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
-#include <xcb/xproto.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -394,24 +399,164 @@ TApplication::~TApplication()
     DestroyComponents();
 }
 
+namespace {
+
+// Whether Qt can find a platform plugin of one of these file names: in
+// QT_QPA_PLATFORM_PLUGIN_PATH or the platforms folder of a plugin path.
+bool HasPlatformPlugin(std::initializer_list<const char*> Files)
+{
+    QStringList dirs = QCoreApplication::libraryPaths();
+    for (QString& dir : dirs)
+        dir += "/platforms";
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM_PLUGIN_PATH"))
+        dirs.prepend(qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH"));
+    for (const QString& dir : dirs)
+        for (const char* file : Files)
+            if (QFileInfo::exists(dir + '/' + file))
+                return true;
+    return false;
+}
+
+// What keeps a display from serving the window, with what would mend it;
+// an empty Problem when nothing does.
+struct TDisplayCheck {
+    std::string Problem;
+    std::string Advice;
+};
+
+TDisplayCheck CheckXDisplay(const std::string& Display)
+{
+    if (!HasPlatformPlugin({ "libqxcb.so" }))
+        return { "Qt's X11 platform plugin is missing for the X display \"" + Display + "\"",
+            "install libqt6gui6" };
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(Display.c_str(), &screen);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    if (!answers)
+        return { "the X display \"" + Display + "\" (DISPLAY) does not answer",
+            "set DISPLAY to a running X server, or start the program under xvfb-run" };
+    return {};
+}
+
+TDisplayCheck CheckWaylandDisplay(const std::string& Display)
+{
+    // The compositor's socket, as libwayland finds it.
+    std::string socketPath = Display;
+    if (Display.front() != '/') {
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+            return { "the Wayland display \"" + Display
+                    + "\" (WAYLAND_DISPLAY) cannot be found without XDG_RUNTIME_DIR",
+                "set XDG_RUNTIME_DIR as the desktop session does" };
+        socketPath = qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString() + '/' + Display;
+    }
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    bool answers = socketPath.size() < sizeof address.sun_path;
+    if (answers) {
+        socketPath.copy(address.sun_path, socketPath.size());
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        answers = fd >= 0
+            && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        if (fd >= 0)
+            close(fd);
+    }
+    if (!answers)
+        return { "no Wayland compositor answers on \"" + Display + "\" (WAYLAND_DISPLAY)",
+            "set WAYLAND_DISPLAY to a running compositor's socket" };
+    if (!HasPlatformPlugin({ "libqwayland-generic.so", "libqwayland-egl.so" }))
+        return { "Qt's Wayland platform plugin is missing for the Wayland display \"" + Display
+                + "\"",
+            "install qt6-wayland" };
+    return {};
+}
+
+// The one line that ends the program when no window system can be started,
+// and the message handler in place before.
+std::string StartFailure;
+QtMessageHandler QtHandler = nullptr;
+
+// At start-up: turns Qt's fatal error into that line and status 1, and
+// drops Qt's notes on the platform plugins it tried (the line says what
+// failed; a platform that serves needs no note).
+void StartMessageHandler(QtMsgType Type, const QMessageLogContext& Context, const QString& Message)
+{
+    if (Type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", StartFailure.c_str());
+        std::fflush(stderr);
+        _exit(1);
+    }
+    if (Context.category && std::strncmp(Context.category, "qt.qpa.", 7) == 0)
+        return;
+    QtHandler(Type, Context, Message);
+}
+
+} // namespace
+
 void TApplication::Initialize()
 {
     if (App)
         return;
-    const bool platformChosen = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
-    if (!platformChosen && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        std::fprintf(stderr,
-            "%s: no display to show the window on (neither DISPLAY nor "
-            "WAYLAND_DISPLAY is set); start it from a desktop session, "
-            "or under xvfb-run\n",
-            program_invocation_short_name);
-        std::exit(1);
+    const char* name = program_invocation_short_name;
+    const std::string x11 = qEnvironmentVariable("DISPLAY").toStdString();
+    const std::string wayland = qEnvironmentVariable("WAYLAND_DISPLAY").toStdString();
+    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool choose = platform.isEmpty(); // unless the user chose
+    if (choose) {
+        if (x11.empty() && wayland.empty()) {
+            std::fprintf(stderr,
+                "%s: no display to show the window on (neither DISPLAY nor "
+                "WAYLAND_DISPLAY is set); start it from a desktop session, "
+                "or under xvfb-run\n",
+                name);
+            std::exit(1);
+        }
+        // The Wayland display if it answers and Qt has the plugin for it,
+        // and the X display if it answers, X first in an X11 session: only
+        // what answers is offered to Qt, so that it warns of nothing.
+        std::vector<TDisplayCheck> failed;
+        QByteArrayList offered;
+        for (const bool waylandTurn : { true, false }) {
+            const std::string& display = waylandTurn ? wayland : x11;
+            if (display.empty())
+                continue;
+            TDisplayCheck check
+                = waylandTurn ? CheckWaylandDisplay(display) : CheckXDisplay(display);
+            if (check.Problem.empty())
+                offered.push_back(waylandTurn ? "wayland" : "xcb");
+            else
+                failed.push_back(std::move(check));
+        }
+        if (qgetenv("XDG_SESSION_TYPE") == "x11")
+            std::reverse(offered.begin(), offered.end());
+        platform = offered.join(';');
+        if (platform.isEmpty()) {
+            std::string problems, advice;
+            for (const TDisplayCheck& check : failed) {
+                problems += (problems.empty() ? "" : " and ") + check.Problem;
+                advice += (advice.empty() ? "" : ", or ") + check.Advice;
+            }
+            std::fprintf(stderr, "%s: cannot show the window: %s; %s\n", name, problems.c_str(),
+                advice.c_str());
+            std::exit(1);
+        }
     }
-    // The program reads no command line: Qt sees the program's name alone.
-    static int argc = 1;
-    static char* argv[] = { program_invocation_name, nullptr };
+    // A display that fails Qt all the same: one line, not Qt's abort.
+    StartFailure = std::string(name)
+        + ": cannot show the window: Qt could not start the window system \""
+        + platform.toStdString() + "\" (DISPLAY \"" + x11 + "\", WAYLAND_DISPLAY \"" + wayland
+        + "\"); set DISPLAY or WAYLAND_DISPLAY to a running display, or QT_QPA_PLATFORM to a "
+          "platform Qt has";
+    QtHandler = qInstallMessageHandler(StartMessageHandler);
+
+    // The program reads no command line: Qt sees the program's name alone,
+    // and the platform chosen here.
+    static QByteArray platformName = platform;
+    static char platformOption[] = "-platform";
+    static char* argv[] = { program_invocation_name, platformOption, platformName.data(), nullptr };
+    static int argc = choose ? 3 : 1;
     App = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(QtHandler);
     Watch = std::make_unique<TWindowWatch>();
     App->installNativeEventFilter(Watch.get());
 }
@@ -431,9 +576,20 @@ void TApplication::Run()
     App.reset();
 }
 
+void TApplication::SetDesktopIdentity(const std::string& DesktopFileId, const std::string& IconName)
+{
+    // Qt's X11 windows take WM_CLASS from RESOURCE_NAME and the application
+    // name, its Wayland windows the app id from the desktop file name.
+    qputenv("RESOURCE_NAME", QByteArray::fromStdString(DesktopFileId));
+    QCoreApplication::setApplicationName(ToQ(DesktopFileId));
+    QGuiApplication::setDesktopFileName(ToQ(DesktopFileId));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(ToQ(IconName), QIcon(ToQ(":/icons/" + IconName + ".svg"))));
+}
+
 std::string TApplication::Title() const
 {
-    return QCoreApplication::applicationName().toStdString();
+    return program_invocation_short_name;
 }
 
 void TApplication::ShowException(const std::exception& E)
@@ -573,7 +729,8 @@ public:
         Text->setTextFormat(Qt::PlainText);
         Status->setTextFormat(Qt::PlainText);
         Bar->setRange(0, 100);
-        Bar->setAccessibleName("Progress");
+        // The text labels the bar for screen readers.
+        Text->setBuddy(Bar);
         QObject::connect(Button, &QPushButton::clicked, [this] { Stop(); });
         Button->setDefault(true);
 
@@ -624,6 +781,7 @@ TProgressBox::TProgressBox(const std::string& Text, const std::string& ButtonCap
         this, Application->MainForm ? Application->MainForm->Handle() : nullptr))
 {
     Dialog->Text->setText(ToQ(Text));
+    Dialog->Bar->setAccessibleName(ToQ(Text));
     Dialog->Button->setText(ToQ(ButtonCaption));
 }
 

@@ -130,8 +130,9 @@ public:
     void SetPosition(int ALeft, int ATop);
     void SetClientSize(int AWidth, int AHeight);
     void SetColor(TColor AColor);
-    // Font of the form and of the controls created after it; Height in
-    // pixels, negative for the character height as the design gives it.
+    // Font of the form and of the controls created after it, |AHeight|
+    // pixels high whatever the sign (the design gives the character height
+    // as a negative number).
     void SetFont(const std::string& AName, int AHeight);
     // The control that has the focus when the form is shown.
     void SetActiveControl(TWinControl* AControl);
@@ -162,8 +163,10 @@ public:
     TApplication();
     ~TApplication() override;
 
-    // Starts the window system.  Without a display the program ends with a
-    // message to that effect.
+    // Starts the window system: Wayland where the session's display answers
+    // and Qt has its plugin, else X11, unless QT_QPA_PLATFORM names Qt's
+    // platform.  When no display can be opened the program ends with status
+    // 1 and one line on stderr naming the display and what to install or set.
     void Initialize();
     // Creates a form owned by the application; the first one is the main form.
     template <class T> void CreateForm(T*& Reference)
@@ -175,6 +178,13 @@ public:
     // Shows the main form and processes messages until it closes, then
     // destroys the forms and shuts the window system down.
     void Run();
+
+    // How the desktop knows the program, to be set before the first form
+    // is shown: the id of its desktop entry, which is also its windows'
+    // Wayland app id and X11 WM_CLASS (instance and class), and the icon of
+    // its windows, the icon theme's of that name or else the SVG built into
+    // the program as the Qt resource ":/icons/<IconName>.svg".
+    void SetDesktopIdentity(const std::string& DesktopFileId, const std::string& IconName);
 
     // Caption of message boxes: the program's name.
     std::string Title() const;
@@ -216,8 +226,8 @@ void RunInBackground(const std::function<void()>& Work, const std::function<void
     int TickMilliseconds = 50);
 
 // A modal box for work that runs on another thread: a text, a progress bar
-// (0 to 100 %, its value read out by screen readers), a status line and one
-// button.  The button, Escape and the box's close button all call OnStop;
+// (0 to 100 %; screen readers read the text as its name, and its value), a
+// status line and one button.  The button, Escape and the box's close button all call OnStop;
 // the box stays until it is destroyed.  Captioned with the application's
 // title and centred on the main form; while it shows, the pointer tells that
 // the program is busy but takes input.

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,7 +74,9 @@ std::int64_t YearOfRow(std::string_view row)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const TScratchDir scratch;
+    // In memory where there is a tmpfs: every input's run syncs and renames
+    // its file, which on a disk costs most of the time.
+    static const TScratchDir scratch(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp");
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t split = input.find('\0');
     const std::string startText(input.substr(0, split));
