@@ -4,7 +4,7 @@
 // memory of a long run.  Ends with the figures that matter, as ratios of
 // times.  The counts of evaluations are lumak3_count's.
 #include "Equinox.h"
-#include "RunOptions.h"
+#include "Lumak3Unit1.h"
 #include "ScratchDir.h"
 #include "platform/SysUtils.h"
 
@@ -78,7 +78,7 @@ void BM_Run(benchmark::State& state, TRange range, TEquinoxMethod method, unsign
 {
     const TScratchDir scratch;
     for (auto _ : state)
-        EasterTableRun(range.Start, range.Count, TRunOptions { method, threads });
+        EasterTableRun(range.Start, range.Count, nullptr, {}, TRunOptions { method, threads });
 }
 // Thread counts compared: medians of repetitions, since a shared machine's
 // cores differ in speed from one moment to the next.
@@ -118,8 +118,8 @@ void WindowRuns(benchmark::State& state, TRange range)
 {
     for (auto _ : state) {
         TRunProgress progress;
-        auto run = std::async(std::launch::async,
-            [&] { EasterTableRun(range.Start, range.Count, &progress); });
+        auto run = std::async(
+            std::launch::async, [&] { EasterTableRun(range.Start, range.Count, &progress); });
         while (run.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
             benchmark::DoNotOptimize(progress.YearsDone.load());
         run.get();
@@ -184,8 +184,8 @@ public:
                 continue;
             if (median)
                 medians[name] = true;
-            ns[name] = run.GetAdjustedRealTime()
-                * (run.time_unit == benchmark::kMillisecond ? 1e6 : 1);
+            ns[name]
+                = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1e6 : 1);
         }
     }
     std::map<std::string, double> ns;

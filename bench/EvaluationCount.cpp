@@ -2,7 +2,7 @@
 // the fast search's first index, by the counting build of the core: per year
 // for the fast search and the plain scan, and through whole runs of the table.
 #include "Equinox.h"
-#include "RunOptions.h"
+#include "Lumak3Unit1.h"
 #include "ScratchDir.h"
 
 #include <cstdint>
@@ -38,7 +38,8 @@ TCounts Routine(double (*routine)(double), int first, int last)
 TCounts Run(const char* start, const char* count, std::int64_t years, TEquinoxMethod method)
 {
     const TScratchDir scratch;
-    return PerYear(years, [&] { EasterTableRun(start, count, TRunOptions { method }); });
+    return PerYear(
+        years, [&] { EasterTableRun(start, count, nullptr, {}, TRunOptions { method }); });
 }
 
 void Print(const char* what, TCounts counts)

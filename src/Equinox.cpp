@@ -101,9 +101,6 @@ double ReduceDegrees(double x)
 }
 
 #ifdef LUMAK3_COUNT_EVALUATIONS
-// The benchmark's counts, declared for it in RunOptions.h.
-extern std::atomic<std::uint64_t> SunLongitudeEvaluations;
-extern std::atomic<std::uint64_t> WrapPredictions;
 std::atomic<std::uint64_t> SunLongitudeEvaluations { 0 };
 std::atomic<std::uint64_t> WrapPredictions { 0 };
 #endif

@@ -3,6 +3,7 @@
 // scan or by a fast search that finds the very same sample.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -32,6 +33,14 @@ double ReduceDegrees(double x);
 // Newcomb's theory, T in Julian centuries from JD 2415020 (1900 January 0.5).
 // Reference: J. Meeus, Astronomical Formulae for Calculators, ch. 18.
 double SunLongitude(double jd);
+
+#ifdef LUMAK3_COUNT_EVALUATIONS
+// Evaluations of SunLongitude, and full predictions of the fast search's
+// first index, so far: in the build of the core that counts them for the
+// benchmark.
+extern std::atomic<std::uint64_t> SunLongitudeEvaluations;
+extern std::atomic<std::uint64_t> WrapPredictions;
+#endif
 
 // Equinox estimate by the plain hourly scan: of the samples start,
 // start + HourStep, ... (accumulated one step at a time, while they do not

@@ -1,11 +1,27 @@
-// Lumak3: the astronomical date of Easter Sunday for a run of years.
-#include "Lumak3Unit1Form.h"
+// Lumak3: the astronomical date of Easter Sunday for a run of years.  The
+// window, or the command line when the arguments ask for it.
+#include "CommandLine.h"
 
-int main()
+#ifdef LUMAK3_WINDOW
+#include "Lumak3Unit1Form.h"
+#else
+#include <cstdio>
+#endif
+
+int main(int argc, char** argv)
 {
-    Application->Initialize();
+    if (WantsCommandLine(argc, argv))
+        return RunCommandLine(argc, argv);
+#ifdef LUMAK3_WINDOW
+    Application->Initialize(argc, argv);
     Application->SetDesktopIdentity("invalid.lumak3.lumak3", "lumak3");
     Application->CreateForm(EasterForm);
     Application->Run();
     return 0;
+#else
+    std::fputs("lumak3: this build has no window; write the table with lumak3 --write "
+               "(see lumak3 --help)\n",
+        stderr);
+    return 1;
+#endif
 }

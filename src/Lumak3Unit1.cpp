@@ -2,7 +2,6 @@
 
 #include "Equinox.h"
 #include "Lumak3Unit2.h"
-#include "RunOptions.h"
 #include "platform/SysUtils.h"
 
 #include <oneapi/tbb/info.h>
@@ -295,7 +294,7 @@ void WriteRows(TTextFile& out, std::int32_t first, std::int32_t last, const TRun
 } // namespace
 
 void EasterTableRun(std::string_view StartYearText, std::string_view YearCountText,
-    const TRunOptions& Options, TRunProgress* Progress)
+    TRunProgress* Progress, const TTableOutput& Output, const TRunOptions& Options)
 {
     TRunProgress unwatched;
     TRunProgress& progress = Progress ? *Progress : unwatched;
@@ -311,7 +310,8 @@ void EasterTableRun(std::string_view StartYearText, std::string_view YearCountTe
     progress.LastYear.store(lastYear);
     progress.Years.store(std::int64_t { lastYear } - first + 1);
 
-    TTextFile out(ResultFileName);
+    TTextFile out
+        = Output.StandardOutput ? TTextFile(TStandardOutput {}) : TTextFile(Output.FileName);
     out.SetAbortFlag(&progress.StopRequested);
     out.Rewrite();
     CheckRoom(out, first, lastYear);
@@ -322,10 +322,4 @@ void EasterTableRun(std::string_view StartYearText, std::string_view YearCountTe
     if (progress.StopRequested.load())
         throw EAbort();
     out.Close();
-}
-
-void EasterTableRun(
-    std::string_view StartYearText, std::string_view YearCountText, TRunProgress* Progress)
-{
-    EasterTableRun(StartYearText, YearCountText, TRunOptions {}, Progress);
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 // The working values of one year's computation.
@@ -78,9 +79,33 @@ public:
 // the shortest month name.
 std::uint64_t MinimumTableSize(std::int32_t First, std::int32_t Last);
 
+// How the run finds the equinox: the fast search wherever it applies (the
+// program's way), or the plain hourly scan everywhere (for the tests and the
+// benchmark, which compare the two).
+enum class TEquinoxMethod { Fast, Plain };
+
+// EasterDayOfYear by the given method.
+TEasterDay EasterDayOfYear(const int& Year, TEquinoxMethod Method);
+
+// Years in one chunk of a run: each chunk starts its equinox guesses afresh.
+inline constexpr std::int32_t ChunkYears = 4096;
+
+// How a run computes: the program always runs the defaults.
+struct TRunOptions {
+    TEquinoxMethod Method = TEquinoxMethod::Fast;
+    unsigned Threads = 0; // threads computing the years; 0 for every hardware thread
+};
+
+// Where a run writes its table: a file, LUMAK3.REZ in the working directory
+// unless another is named, or standard output.
+struct TTableOutput {
+    std::string FileName = ResultFileName;
+    bool StandardOutput = false;
+};
+
 // The table run: converts the two texts (trimmed, leniently: malformed text
 // gives 0, unreported) to the first year and the number of years, and
-// writes LUMAK3.REZ, its header and one row for each year from the first to
+// writes the table, its header and one row for each year from the first to
 // the first plus the count, both included: at least one row, and never past
 // year 2147483647.  The years are computed on every hardware thread, in
 // chunks, and written in order.
@@ -96,4 +121,5 @@ std::uint64_t MinimumTableSize(std::int32_t First, std::int32_t Last);
 //      close or put the file in place; EAbort when Progress's stop is
 //      requested before the table is complete.
 void EasterTableRun(std::string_view StartYearText, std::string_view YearCountText,
-    TRunProgress* Progress = nullptr);
+    TRunProgress* Progress = nullptr, const TTableOutput& Output = {},
+    const TRunOptions& Options = {});

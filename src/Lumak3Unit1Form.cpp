@@ -19,17 +19,6 @@ constexpr std::chrono::milliseconds ProgressBoxDelay(500);
 // not flooded with its changes; the bar follows every tick.
 constexpr std::chrono::seconds StatusInterval(1);
 
-// About how long, in hours and minutes, minutes and seconds, or seconds.
-std::string DurationText(double seconds)
-{
-    const auto s = static_cast<long long>(std::ceil(seconds));
-    if (s < 60)
-        return std::to_string(s) + " s";
-    if (s < 3600)
-        return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
-    return std::to_string(s / 3600) + " h " + std::to_string(s / 60 % 60) + " min";
-}
-
 // Watches a run from the window thread: after ProgressBoxDelay it shows the
 // progress box, and keeps it up to date.
 class TRunWatch {
@@ -68,9 +57,10 @@ public:
         const double seconds = std::chrono::duration<double>(elapsed).count();
         Box->SetStatus(FormatThousands(done) + " of " + FormatThousands(years) + " years, "
             + (done == 0 ? "estimating the time left"
-                         : "about " + DurationText(seconds * static_cast<double>(years - done)
-                                          / static_cast<double>(done))
-                               + " left"));
+                         : "about "
+                        + DurationText(
+                            seconds * static_cast<double>(years - done) / static_cast<double>(done))
+                        + " left"));
     }
 
 private:
@@ -152,8 +142,8 @@ void TEasterForm::Button1Click(TObject* /*Sender*/)
     try {
         const TBusyCursor busy;
         TRunWatch watch(progress);
-        RunInBackground([&] { EasterTableRun(startYear, yearCount, &progress); },
-            [&] { watch.Tick(); });
+        RunInBackground(
+            [&] { EasterTableRun(startYear, yearCount, &progress); }, [&] { watch.Tick(); });
     } catch (...) {
         EndRun();
         throw;

@@ -5,7 +5,6 @@
 #include "Equinox.h"
 #include "Lumak3Unit1.h"
 #include "Lumak3Unit2.h"
-#include "RunOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,6 @@
 // that reaches the last year, and a stop that leaves the earlier table.
 #include "Equinox.h"
 #include "Lumak3Unit1.h"
-#include "RunOptions.h"
 #include "ScratchDir.h"
 #include "platform/SysUtils.h"
 
@@ -40,11 +39,12 @@ TEST_F(RunControl, SameBytesOnAnyNumberOfThreads)
     };
     for (const auto& [start, count] : ranges) {
         const std::string first = std::to_string(start), number = std::to_string(count);
-        EasterTableRun(first, number, TRunOptions { TEquinoxMethod::Plain, 1 });
+        EasterTableRun(first, number, nullptr, {}, TRunOptions { TEquinoxMethod::Plain, 1 });
         const std::string reference = ReadFile(ResultFileName);
         ASSERT_EQ(std::count(reference.begin(), reference.end(), '\n'), 7 + years) << first;
         for (unsigned threads : { 1u, 2u, 3u, 8u }) {
-            EasterTableRun(first, number, TRunOptions { TEquinoxMethod::Fast, threads });
+            EasterTableRun(
+                first, number, nullptr, {}, TRunOptions { TEquinoxMethod::Fast, threads });
             ASSERT_EQ(ReadFile(ResultFileName), reference)
                 << first << ", " << threads << " threads";
         }

@@ -2,7 +2,6 @@
 // fresh working directory.
 #include "Equinox.h"
 #include "Lumak3Unit1.h"
-#include "RunOptions.h"
 #include "ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -130,7 +129,7 @@ TEST_F(TableRun, FastSearchWritesTheSameBytesAsPlainScan)
 {
     // Across the lower edge of the fast range, through the present, and across its upper edge.
     auto table = [](const char* start, const char* count, TEquinoxMethod method) {
-        EasterTableRun(start, count, TRunOptions { method });
+        EasterTableRun(start, count, nullptr, {}, TRunOptions { method });
         return ReadFile(ResultFileName);
     };
     const std::string belowFast = std::to_string(FastSearchFirstYear - 10);

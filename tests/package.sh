@@ -24,7 +24,8 @@ id=invalid.lumak3.lumak3
 for file in ./usr/bin/lumak3 ./usr/share/applications/$id.desktop \
             ./usr/share/metainfo/$id.metainfo.xml ./usr/share/man/man1/lumak3.1.gz \
             ./usr/share/icons/hicolor/scalable/apps/lumak3.svg \
-            ./usr/share/doc/lumak3/copyright ./usr/share/doc/lumak3/changelog.gz; do
+            ./usr/share/doc/lumak3/copyright ./usr/share/doc/lumak3/changelog.gz \
+            ./usr/share/bash-completion/completions/lumak3; do
   grep -q " $file\$" <<<"$contents" || fail "package lacks $file"
 done
 

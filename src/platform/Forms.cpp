@@ -36,6 +36,7 @@
 #include <cstring>
 #include <future>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -493,7 +494,7 @@ void StartMessageHandler(QtMsgType Type, const QMessageLogContext& Context, cons
 
 } // namespace
 
-void TApplication::Initialize()
+void TApplication::Initialize(int argc, char** argv)
 {
     if (App)
         return;
@@ -501,6 +502,14 @@ void TApplication::Initialize()
     const std::string x11 = qEnvironmentVariable("DISPLAY").toStdString();
     const std::string wayland = qEnvironmentVariable("WAYLAND_DISPLAY").toStdString();
     QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    // The window system's own arguments (-platform, -style, -reverse) go to
+    // Qt as they are.
+    std::vector<char*> arguments { program_invocation_name };
+    for (int i = 1; i < argc; ++i) {
+        arguments.push_back(argv[i]);
+        if (std::string_view(argv[i]) == "-platform" && i + 1 < argc)
+            platform = argv[i + 1];
+    }
     const bool choose = platform.isEmpty(); // unless the user chose
     if (choose) {
         if (x11.empty() && wayland.empty()) {
@@ -549,13 +558,18 @@ void TApplication::Initialize()
           "platform Qt has";
     QtHandler = qInstallMessageHandler(StartMessageHandler);
 
-    // The program reads no command line: Qt sees the program's name alone,
-    // and the platform chosen here.
+    // Qt keeps the arguments for the application's life: the program's
+    // name, the platform chosen here, the window system's own arguments.
     static QByteArray platformName = platform;
     static char platformOption[] = "-platform";
-    static char* argv[] = { program_invocation_name, platformOption, platformName.data(), nullptr };
-    static int argc = choose ? 3 : 1;
-    App = std::make_unique<QApplication>(argc, argv);
+    if (choose)
+        arguments.insert(arguments.begin() + 1, { platformOption, platformName.data() });
+    static std::vector<char*> qtArguments;
+    qtArguments = arguments;
+    qtArguments.push_back(nullptr);
+    static int qtArgc;
+    qtArgc = static_cast<int>(qtArguments.size()) - 1;
+    App = std::make_unique<QApplication>(qtArgc, qtArguments.data());
     qInstallMessageHandler(QtHandler);
     Watch = std::make_unique<TWindowWatch>();
     App->installNativeEventFilter(Watch.get());

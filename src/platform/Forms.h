@@ -167,7 +167,9 @@ public:
     // and Qt has its plugin, else X11, unless QT_QPA_PLATFORM names Qt's
     // platform.  When no display can be opened the program ends with status
     // 1 and one line on stderr naming the display and what to install or set.
-    void Initialize();
+    // The window system's own command-line arguments (-platform, -style,
+    // -reverse) are passed on to it.
+    void Initialize(int argc = 0, char** argv = nullptr);
     // Creates a form owned by the application; the first one is the main form.
     template <class T> void CreateForm(T*& Reference)
     {

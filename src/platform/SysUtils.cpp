@@ -1,6 +1,7 @@
 #include "platform/SysUtils.h"
 
 #include <charconv>
+#include <cmath>
 
 std::string_view Trim(std::string_view text)
 {
@@ -62,4 +63,15 @@ std::string FormatFixed(double value, int decimals)
     const auto result
         = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
     return { text, result.ptr };
+}
+
+// About how long, in hours and minutes, minutes and seconds, or seconds.
+std::string DurationText(double seconds)
+{
+    const auto s = static_cast<long long>(std::ceil(seconds));
+    if (s < 60)
+        return std::to_string(s) + " s";
+    if (s < 3600)
+        return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
+    return std::to_string(s / 3600) + " h " + std::to_string(s / 60 % 60) + " min";
 }

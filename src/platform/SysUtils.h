@@ -169,5 +169,9 @@ std::string FormatThousands(std::int64_t value);
 // point, whatever the locale ("63.3").
 std::string FormatFixed(double value, int decimals);
 
+// About how long a time in seconds is, for a person: "1 h 5 min",
+// "3 min 20 s" or "42 s", rounded up.
+std::string DurationText(double seconds);
+
 // The system's text for an error number, in English whatever the locale.
 std::string SysErrorMessage(int errorCode);

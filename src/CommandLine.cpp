@@ -1,0 +1,331 @@
+#include "CommandLine.h"
+
+#include "Lumak3Unit1.h"
+#include "platform/SysUtils.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+#ifndef LUMAK3_VERSION
+#define LUMAK3_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr const char* Program = "lumak3";
+
+// A run shorter than this shows no progress line.
+constexpr std::chrono::milliseconds ProgressDelay(500);
+constexpr std::chrono::milliseconds ProgressTick(100);
+
+constexpr std::string_view Usage
+    = "Usage: lumak3                      open the window\n"
+      "  or:  lumak3 --write [OPTION...]  write the table without a window\n"
+      "Writes the astronomical date of Easter Sunday of every year from the first\n"
+      "year to the first year plus the count, both included, one row a year.\n"
+      "\n"
+      "  -f, --first=YEAR     first year (default 1950)\n"
+      "  -n, --count=N        number of years after the first (default 100); 0 or\n"
+      "                       below gives the first year alone\n"
+      "  -o, --output=FILE    the file (default LUMAK3.REZ; - for standard output)\n"
+      "  -h, --help           show this help and exit\n"
+      "  -V, --version        show the version and exit\n"
+      "\n"
+      "YEAR and N are whole numbers from -2147483648 to 2147483647; the table\n"
+      "stops at year 2147483647.  Exit status: 0 when the table is written, 1 when\n"
+      "the run fails, 2 for a wrong command line.\n";
+
+struct TCommand {
+    bool Write = false, Help = false, Version = false;
+    std::string First = "1950", Count = "100";
+    TTableOutput Output;
+};
+
+class EUsage : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A whole number as a script writes it: an optional sign and decimal digits,
+// within 32 bits; nothing else.
+bool IsWholeNumber(std::string_view text)
+{
+    std::size_t i = text.size() > 1 && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (i == text.size())
+        return false;
+    std::int64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > std::int64_t { INT32_MAX } + 1)
+            return false;
+    }
+    return text[0] == '-' || magnitude <= INT32_MAX;
+}
+
+std::string CheckedNumber(const char* option, std::string_view text)
+{
+    if (!IsWholeNumber(text))
+        throw EUsage(std::string(option) + ": \"" + std::string(text)
+            + "\" is not a whole number from -2147483648 to 2147483647");
+    return std::string(text);
+}
+
+// -f, -n or -o, alone or with its value attached (-f1950, -n-3, -oFILE); the
+// window system's own options (-nograb, -fn) are none of these.
+bool IsShortValueOption(std::string_view arg)
+{
+    if (arg.size() < 2 || arg[0] != '-'
+        || std::string_view("fno").find(arg[1]) == std::string_view::npos)
+        return false;
+    if (arg.size() == 2 || arg[1] == 'o')
+        return true;
+    const char c = arg[2];
+    return c == '-' || c == '+' || (c >= '0' && c <= '9');
+}
+
+// GNU conventions: --name=value or --name value, -x value or -xvalue, and
+// "--" ending the options.
+TCommand Parse(int argc, const char* const* argv)
+{
+    TCommand command;
+    bool outputGiven = false, countOrFirst = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") {
+            if (i + 1 < argc)
+                throw EUsage(std::string("unexpected argument '") + argv[i + 1] + "'");
+            break;
+        }
+        std::string_view name = arg, value;
+        bool inlineValue = false;
+        if (arg.substr(0, 2) == "--") {
+            const std::size_t equals = arg.find('=');
+            if (equals != std::string_view::npos) {
+                name = arg.substr(0, equals);
+                value = arg.substr(equals + 1);
+                inlineValue = true;
+            }
+        } else if (arg.size() > 2 && IsShortValueOption(arg)) {
+            name = arg.substr(0, 2);
+            value = arg.substr(2);
+            inlineValue = true;
+        }
+        const auto is = [&](const char* shortName, const char* longName) {
+            return name == longName || (shortName && name == shortName);
+        };
+        const char* valued = is("-f", "--first") ? "--first"
+            : is("-n", "--count")                ? "--count"
+            : is("-o", "--output")               ? "--output"
+                                                 : nullptr;
+        if (valued) {
+            if (!inlineValue) {
+                if (i + 1 >= argc)
+                    throw EUsage(std::string(valued) + " needs a value");
+                value = argv[++i];
+            }
+            if (valued == std::string_view("--first"))
+                command.First = CheckedNumber(valued, value);
+            else if (valued == std::string_view("--count"))
+                command.Count = CheckedNumber(valued, value);
+            else if (value.empty())
+                throw EUsage("--output: the file name is empty");
+            else {
+                command.Output.StandardOutput = value == "-";
+                command.Output.FileName = std::string(value);
+                outputGiven = true;
+            }
+            countOrFirst = countOrFirst || valued != std::string_view("--output");
+            continue;
+        }
+        if (inlineValue && (name == "--write" || name == "--help" || name == "--version"))
+            throw EUsage(std::string("option '") + std::string(name) + "' takes no value");
+        if (is(nullptr, "--write"))
+            command.Write = true;
+        else if (is("-h", "--help"))
+            command.Help = true;
+        else if (is("-V", "--version"))
+            command.Version = true;
+        else if (arg.size() > 1 && arg[0] == '-')
+            throw EUsage(std::string("unrecognized option '") + std::string(arg) + "'");
+        else
+            throw EUsage(std::string("unexpected argument '") + std::string(arg) + "'");
+    }
+    if (!command.Write && !command.Help && !command.Version && (outputGiven || countOrFirst))
+        throw EUsage("--first, --count and --output go with --write");
+    return command;
+}
+
+// The signal that asked the run to stop, if any.
+std::atomic<int> StopSignal { 0 };
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void AskToStop(int sig)
+{
+    StopSignal.store(sig);
+}
+
+void CatchStopSignals()
+{
+    for (const int sig : { SIGINT, SIGTERM }) {
+#ifdef _WIN32
+        std::signal(sig, AskToStop);
+#else
+        struct sigaction old { };
+        if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+            continue; // nohup and the like keep theirs
+        struct sigaction action { };
+        action.sa_handler = AskToStop;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(sig, &action, nullptr);
+#endif
+    }
+}
+
+// Ends the process as the signal that stopped the run would have.
+[[noreturn]] void EndBySignal(int sig)
+{
+    std::fflush(stdout);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    std::_Exit(128 + sig);
+}
+
+// Watches the run on a thread of its own: passes a stop signal on to it, and
+// on a terminal shows one progress line on standard error once the run has
+// lasted ProgressDelay, cleared at the end.
+class TProgressLine {
+public:
+    explicit TProgressLine(TRunProgress& AProgress)
+        : Progress(AProgress)
+        , Terminal(isatty(fileno(stderr)) != 0)
+        , Watcher([this] { Watch(); })
+    {
+    }
+    ~TProgressLine()
+    {
+        {
+            const std::lock_guard lock(Lock);
+            Done = true;
+        }
+        Wake.notify_all();
+        Watcher.join();
+        if (Shown) {
+            std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
+        }
+    }
+    TProgressLine(const TProgressLine&) = delete;
+    TProgressLine& operator=(const TProgressLine&) = delete;
+
+private:
+    void Watch()
+    {
+        const auto started = std::chrono::steady_clock::now();
+        std::unique_lock lock(Lock);
+        while (!Wake.wait_for(lock, ProgressTick, [this] { return Done; })) {
+            if (StopSignal.load() != 0)
+                Progress.StopRequested = true;
+            const auto elapsed = std::chrono::steady_clock::now() - started;
+            const std::int64_t years = Progress.Years;
+            if (!Terminal || elapsed < ProgressDelay || years == 0 || Progress.StopRequested)
+                continue;
+            const std::int64_t done = Progress.YearsDone;
+            const double seconds = std::chrono::duration<double>(elapsed).count();
+            const std::string line = FormatThousands(done) + " of " + FormatThousands(years)
+                + " years, " + std::to_string(done * 100 / years) + " %, "
+                + (done == 0 ? "estimating the time left"
+                             : "about "
+                            + DurationText(seconds * static_cast<double>(years - done)
+                                / static_cast<double>(done))
+                            + " left");
+            std::fprintf(stderr, "\r%s\033[K", line.c_str());
+            std::fflush(stderr);
+            Shown = true;
+        }
+    }
+
+    TRunProgress& Progress;
+    const bool Terminal;
+    bool Shown = false;
+    bool Done = false;
+    std::mutex Lock;
+    std::condition_variable Wake;
+    std::thread Watcher; // last: starts once the rest is ready
+};
+
+int Write(const TCommand& command)
+{
+    CatchStopSignals();
+    TRunProgress progress;
+    std::optional<std::string> failure;
+    try {
+        const TProgressLine line(progress);
+        EasterTableRun(command.First, command.Count, &progress, command.Output);
+    } catch (const EAbort&) {
+        // Stopped by a signal: handled below.
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (const int sig = StopSignal.load())
+        EndBySignal(sig);
+    if (failure) {
+        std::fprintf(stderr, "%s: %s\n", Program, failure->c_str());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool WantsCommandLine(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.substr(0, 2) == "--" || arg == "-h" || arg == "-V" || IsShortValueOption(arg))
+            return true;
+    }
+    return false;
+}
+
+int RunCommandLine(int argc, const char* const* argv)
+{
+    TCommand command;
+    try {
+        command = Parse(argc, argv);
+    } catch (const EUsage& e) {
+        std::fprintf(
+            stderr, "%s: %s\nTry '%s --help' for more information.\n", Program, e.what(), Program);
+        return 2;
+    }
+    if (command.Help) {
+        std::fputs(Usage.data(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (command.Version) {
+        std::printf("%s %s\nLicence: MIT. This is free software: you are free to change and "
+                    "redistribute it.\n",
+            Program, LUMAK3_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    return Write(command);
+}

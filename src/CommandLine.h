@@ -1,0 +1,14 @@
+// The command line, the program's second front end: `lumak3 --write`
+// writes the table without a window; --help and --version.  No toolkit here.
+#pragma once
+
+// Whether the arguments ask for the command line rather than the window:
+// one of them starts with "--", or is one of the short options (-f, -n, -o,
+// -h, -V).  Other arguments belong to the window system (-platform, -style).
+bool WantsCommandLine(int argc, const char* const* argv);
+
+// Runs the command line and returns the exit status: 0 when the table is
+// written (or help or the version shown), 1 when the run fails, 2 for a
+// wrong command line.  A SIGINT or SIGTERM stops the run, keeps the earlier
+// file and ends the process as the signal does.
+int RunCommandLine(int argc, const char* const* argv);

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The command line, one table of cases: arguments, the exit status, what
+# standard output and standard error hold, and the file left behind; then
+# SIGINT and SIGTERM during a run.
+#   command_line.sh PROGRAM FIXTURES-DIR
+set -uo pipefail
+program=$(realpath "$1")
+fixtures=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+passed=0 failed=0
+fail() { echo "FAIL: $*" >&2; failed=$((failed + 1)); }
+
+# Each case: name | arguments | status | standard output | standard error | LUMAK3.REZ
+#   standard output: "" nothing, "=FILE" the bytes of a fixture, "~TEXT" contains TEXT
+#   standard error:  "" nothing, "~TEXT" contains TEXT
+#   LUMAK3.REZ:      "" not there, "=FILE" the bytes of a fixture, "earlier" left as it was
+usage_hint="Try 'lumak3 --help' for more information."
+cases=(
+  "defaults to the file|--write|0|||=LUMAK3-1950-2050.REZ"
+  "defaults to standard output|--write -o -|0|=LUMAK3-1950-2050.REZ||"
+  "short options, values apart|--write -f 2024 -n 1 -o -|0|=LUMAK3-2024-2025.REZ||"
+  "long options with =|--write --first=2024 --count=1 --output=-|0|=LUMAK3-2024-2025.REZ||"
+  "long options, values apart|--write --first 2024 --count 1 --output LUMAK3.REZ|0|||=LUMAK3-2024-2025.REZ"
+  "values attached to short options|--write -f2024 -n1|0|||=LUMAK3-2024-2025.REZ"
+  "-- ends the options|--write -f 2024 -n 1 --|0|||=LUMAK3-2024-2025.REZ"
+  "help on standard output|--help|0|~  -f, --first=YEAR||earlier"
+  "version and licence|--version|0|~lumak3 1.0.0||earlier"
+  "first year not a whole number|--write --first 12abc|2||~lumak3: --first: \"12abc\" is not a whole number from -2147483648 to 2147483647|earlier"
+  "count beyond 32 bits|--write --count 99999999999|2||~lumak3: --count: \"99999999999\" is not a whole number from -2147483648 to 2147483647|earlier"
+  "count with letters after it|--write --count=5x|2||~lumak3: --count: \"5x\" is not|earlier"
+  "first year past 32 bits negative|--write -f -2147483649|2||~--first: \"-2147483649\"|earlier"
+  "unknown option|--write --bogus|2||~lumak3: unrecognized option '--bogus'|earlier"
+  "unknown option alone|--bogus|2||~$usage_hint|earlier"
+  "option without its value|--write --first|2||~lumak3: --first needs a value|earlier"
+  "a stray argument|--write 1950|2||~lumak3: unexpected argument '1950'|earlier"
+  "options without --write|--first 1950|2||~go with --write|earlier"
+  "--write takes no value|--write=yes|2||~takes no value|earlier"
+  "a run that fails|--write -o missing/LUMAK3.REZ|1||~lumak3: I/O error creating \"$work/missing/LUMAK3.REZ\": No such file or directory|earlier"
+)
+
+for entry in "${cases[@]}"; do
+  IFS='|' read -r name arguments status out err file <<<"$entry"
+  rm -rf ./*
+  [[ "$file" == earlier ]] && printf 'earlier\r\n' >LUMAK3.REZ
+  # shellcheck disable=SC2086
+  "$program" $arguments >"$work/.out" 2>"$work/.err" </dev/null
+  got=$?
+  ok=1
+  [[ $got == "$status" ]] || { fail "$name: status $got, not $status"; ok=0; }
+  case "$out" in
+    "") [[ -s "$work/.out" ]] && { fail "$name: standard output not empty"; ok=0; } ;;
+    =*) cmp -s "$work/.out" "$fixtures/${out#=}" || { fail "$name: standard output differs from ${out#=}"; ok=0; } ;;
+    ~*) grep -qF -- "${out#\~}" "$work/.out" || { fail "$name: standard output lacks ${out#\~}"; ok=0; } ;;
+  esac
+  case "$err" in
+    "") [[ -s "$work/.err" ]] && { fail "$name: standard error: $(cat "$work/.err")"; ok=0; } ;;
+    ~*) grep -qF -- "${err#\~}" "$work/.err" || { fail "$name: standard error: $(cat "$work/.err")"; ok=0; } ;;
+  esac
+  case "$file" in
+    "") [[ -e LUMAK3.REZ ]] && { fail "$name: LUMAK3.REZ written"; ok=0; } ;;
+    earlier) [[ "$(cat LUMAK3.REZ)" == $'earlier\r' ]] || { fail "$name: LUMAK3.REZ changed"; ok=0; } ;;
+    =*) cmp -s LUMAK3.REZ "$fixtures/${file#=}" || { fail "$name: LUMAK3.REZ differs from ${file#=}"; ok=0; } ;;
+  esac
+  [[ $(ls -A | grep -v '^\.\(out\|err\)$' | grep -vc '^LUMAK3.REZ$') == 0 ]] || { fail "$name: other files: $(ls -A)"; ok=0; }
+  ((ok)) && passed=$((passed + 1))
+done
+
+# The same bytes as the window's table for other ranges: standard output
+# against the file the same run writes.
+for range in "1650 350" "2008 0" "-5 -3" "2147483600 100"; do
+  read -r first count <<<"$range"
+  rm -rf ./*
+  "$program" --write -f "$first" -n "$count" -o - >"$work/.out" &&
+    "$program" --write -f "$first" -n "$count" &&
+    cmp -s "$work/.out" LUMAK3.REZ && [[ $(grep -c $'\r$' LUMAK3.REZ) -gt 7 ]] &&
+    passed=$((passed + 1)) || fail "range $range: standard output and file differ"
+done
+# A count of 0 or below gives one row; the table stops at 2147483647.
+rows() { "$program" --write -f "$1" -n "$2" -o - | tail -n +8 | wc -l; }
+[[ $(rows 2008 0) == 1 && $(rows -5 -3) == 1 && $(rows 2147483600 100) == 48 ]] &&
+  passed=$((passed + 1)) || fail "row counts: $(rows 2008 0) $(rows -5 -3) $(rows 2147483600 100)"
+
+# SIGINT and SIGTERM stop a long run (scan years), keep the earlier file,
+# leave nothing else and end the program as the signal does.
+for sig in INT TERM; do
+  rm -rf ./* && printf 'earlier\r\n' >LUMAK3.REZ
+  # (a background job of a script starts with SIGINT ignored: restore it)
+  env --default-signal=INT "$program" --write -f 1000000000 -n 1000000 2>"$work/.err" &
+  pid=$!
+  sleep 0.5
+  kill -"$sig" "$pid"
+  wait "$pid"
+  got=$?
+  want=$((128 + $(kill -l "$sig")))
+  if [[ $got == "$want" && "$(cat LUMAK3.REZ)" == $'earlier\r' && $(ls -A | grep -vc '^\.\(out\|err\)$') == 1 && ! -s "$work/.err" ]]; then
+    passed=$((passed + 1))
+  else
+    fail "SIG$sig: status $got (not $want), files $(ls -A | tr '\n' ' '), stderr $(cat "$work/.err")"
+  fi
+done
+
+# On a terminal a run that lasts shows one progress line on standard error,
+# updated in place and cleared at the end.
+rm -rf ./*
+script -qec "$program --write -f 1000000 -n 200000 2>&1 >/dev/null" /dev/null >"$work/.out" </dev/null
+screen=$(tr '\r' '\n' <"$work/.out")
+if grep -qE '^[0-9,]+ of 200,001 years, [0-9]+ %, (about [0-9].* left|estimating the time left)' <<<"$screen" &&
+  [[ "$(tail -c 4 "$work/.out" | od -An -c | tr -d ' ')" == '\r033[K' ]] && [[ -s LUMAK3.REZ ]]; then
+  passed=$((passed + 1))
+else
+  fail "progress line: $(od -c "$work/.out" | head -5)"
+fi
+
+echo "$passed passed, $failed failed"
+[[ $failed == 0 ]]
