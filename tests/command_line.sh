@@ -77,6 +77,13 @@ for range in "1650 350" "2008 0" "-5 -3" "2147483600 100"; do
     cmp -s "$work/.out" LUMAK3.REZ && [[ $(grep -c $'\r$' LUMAK3.REZ) -gt 7 ]] &&
     passed=$((passed + 1)) || fail "range $range: standard output and file differ"
 done
+# A reader of standard output that goes away ends the program quietly, as
+# it ends any other (SIGPIPE).
+rm -rf ./*
+"$program" --write -f 1 -n 1000000 -o - 2>"$work/.err" | head -c 100 >/dev/null
+statuses=("${PIPESTATUS[@]}")
+[[ ${statuses[0]} == 141 && ! -s "$work/.err" ]] && passed=$((passed + 1)) ||
+  fail "reader gone: status ${statuses[0]}, stderr $(cat "$work/.err")"
 # A count of 0 or below gives one row; the table stops at 2147483647.
 rows() { "$program" --write -f "$1" -n "$2" -o - | tail -n +8 | wc -l; }
 [[ $(rows 2008 0) == 1 && $(rows -5 -3) == 1 && $(rows 2147483600 100) == 48 ]] &&

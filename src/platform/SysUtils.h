@@ -67,7 +67,8 @@ struct TRoom {
 //      system's reason in English; a failure that only shows when the buffer
 //      is flushed is raised by the write or the Close that flushes it.
 //      SIGPIPE and SIGXFSZ are ignored once a file is written, so that a
-//      reader that goes away or the file-size limit is reported as an error.
+//      reader that goes away or the file-size limit is reported as an error;
+//      standard output leaves SIGPIPE as it is.
 //   6. A stray file cannot outlive the process: the new file has no name
 //      until the rename; where the file system cannot make unnamed files, a
 //      short hidden name is used and removed on failure, by the destructor,

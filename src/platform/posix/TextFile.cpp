@@ -97,11 +97,14 @@ extern "C" void RemovePendingAtExit()
 // makes a write fail (EPIPE, EFBIG) instead of ending the process; a name
 // is removed by exit and by the signals that end a process by default, where
 // they are not ignored (nohup's SIGHUP stays ignored).
-void PrepareSignals()
+// Standard output keeps SIGPIPE as it is, so that a program reading the
+// table that goes away ends this one quietly, as it ends any other.
+void PrepareSignals(bool standardOutput)
 {
     for (const int sig : { SIGPIPE, SIGXFSZ }) {
         struct sigaction old { };
-        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+        if ((sig != SIGPIPE || !standardOutput) && ::sigaction(sig, nullptr, &old) == 0
+            && old.sa_handler == SIG_DFL)
             ::signal(sig, SIG_IGN);
     }
     static const bool prepared = [] {
@@ -477,7 +480,7 @@ void TTextFile::SetAbortFlag(const std::atomic<bool>* flag)
 void TTextFile::Rewrite()
 {
     Discard();
-    PrepareSignals();
+    PrepareSignals(FileName.empty());
     // The name opened as any program would open it: the kernel follows the
     // links.  Non-blocking, so that a FIFO without a reader fails at once.
     const int fd = FileName.empty()
@@ -759,11 +762,15 @@ void TTextFile::CommitInPlace()
     const auto size = static_cast<std::uint64_t>(Written);
     bool made = false;
     if (Target < 0) {
-        // A link's target, made now: the new content is complete.
-        Target = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+        // A link's target, made now that the new content is complete; one
+        // that another program made meanwhile is overwritten as any other.
+        Target = ::open(FileName.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (Target < 0 && errno == ENOENT) {
+            Target = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+            made = Target >= 0;
+        }
         if (Target < 0)
             Fail("creating", errno);
-        made = true;
     }
     // The earlier content is kept aside until the new one is synced.
     struct stat earlier { };
