@@ -215,6 +215,14 @@ TEST_F(EasterFormTest, FontIsElevenPixelSansWithArialMetrics)
     EXPECT_EQ(QFontInfo(font).family(), "Liberation Sans");
 }
 
+TEST_F(EasterFormTest, WindowShowsTheProgramsIcon)
+{
+    // The SVG drawn at a dock's size: Qt's SVG plugins are there.
+    const QImage icon = window()->windowIcon().pixmap(48).toImage();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_NE(icon.pixelColor(24, 24).alpha(), 0);
+}
+
 TEST_F(EasterFormTest, FieldsAreNamedForScreenReaders)
 {
     EXPECT_EQ(form->Edit1->Handle()->accessibleName(), "Start year");
