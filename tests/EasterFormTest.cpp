@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <filesystem>
 #include <fstream>
@@ -212,6 +213,14 @@ TEST_F(EasterFormTest, FontIsElevenPixelSansWithArialMetrics)
     EXPECT_EQ(font.family(), "MS Sans Serif");
     EXPECT_EQ(font.pixelSize(), 11);
     EXPECT_EQ(QFontInfo(font).family(), "Liberation Sans");
+}
+
+TEST_F(EasterFormTest, WindowShowsTheProgramsIcon)
+{
+    // The SVG drawn at a dock's size: Qt's SVG plugins are there.
+    const QImage icon = window()->windowIcon().pixmap(48).toImage();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_NE(icon.pixelColor(24, 24).alpha(), 0);
 }
 
 TEST_F(EasterFormTest, FieldsAreNamedForScreenReaders)
@@ -557,6 +566,84 @@ TEST_F(EasterFormTest, PastedTextOfAnyLengthIsKept)
     const BoxSeen box = PressExpectingBox(edit(form->Edit1), Qt::Key_Return);
     EXPECT_EQ(box.text, "Finished");
     EXPECT_NE(ReadFile(ResultFileName).find("\r\n      1950       2 April\r\n"), std::string::npos);
+}
+
+// On Wayland, run by tests/under_weston.sh: the window, the "Finished" box
+// and the progress box each draw their own frame, with no frame from Qt
+// (whose title bar there would offer minimise and maximise): the title and
+// one box in it, which closes the window as a close box does.
+TEST(DialogFrame, OnWaylandTitleAndCloseBoxOnly)
+{
+    if (!QGuiApplication::platformName().startsWith("wayland"))
+        GTEST_SKIP() << "only on Wayland";
+    const TScratchDir scratch;
+    TEasterForm form(nullptr);
+    form.Show();
+    auto* window = static_cast<QDialog*>(form.Handle());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // The boxes of a window's frame, and that it has no other frame.
+    auto frameBoxes = [](QWidget* w) {
+        EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint) << w->windowTitle().toStdString();
+        return w->findChildren<QToolButton*>();
+    };
+
+    // The form: its controls below the title bar, inside the frame.
+    const QList<QToolButton*> formBoxes = frameBoxes(window);
+    ASSERT_EQ(formBoxes.size(), 1);
+    EXPECT_EQ(formBoxes[0]->accessibleName(), "Close");
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    const QRect client = form.Edit1->Handle()->parentWidget()->geometry();
+    EXPECT_GT(client.top(), formBoxes[0]->geometry().bottom());
+    EXPECT_TRUE(window->rect().contains(client));
+
+    // "Finished": its close box dismisses it.
+    int finishedBoxes = -1;
+    QTimer pollFinished;
+    QObject::connect(&pollFinished, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || finishedBoxes >= 0)
+            return;
+        const QList<QToolButton*> boxes = frameBoxes(box);
+        finishedBoxes = static_cast<int>(boxes.size());
+        if (boxes.isEmpty())
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            QTest::mouseClick(boxes[0], Qt::LeftButton);
+    });
+    pollFinished.start(10);
+    QTest::mouseClick(static_cast<QPushButton*>(form.Button1->Handle()), Qt::LeftButton);
+    pollFinished.stop();
+    EXPECT_EQ(finishedBoxes, 1);
+
+    // The progress box: its close box stops the run.
+    static_cast<QLineEdit*>(form.Edit1->Handle())->setText("1000000000");
+    static_cast<QLineEdit*>(form.Edit2->Handle())->setText("3000000");
+    int progressBoxes = -1;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QDialog* box = ProgressBox();
+        if (!box || progressBoxes >= 0)
+            return;
+        const QList<QToolButton*> boxes = frameBoxes(box);
+        progressBoxes = static_cast<int>(boxes.size());
+        QTest::mouseClick(boxes.isEmpty()
+                ? static_cast<QAbstractButton*>(box->findChild<QPushButton*>())
+                : boxes[0],
+            Qt::LeftButton);
+    });
+    poll.start(10);
+    QTest::mouseClick(static_cast<QPushButton*>(form.Button1->Handle()), Qt::LeftButton);
+    poll.stop();
+    EXPECT_EQ(progressBoxes, 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // The form's close box closes it as the title bar's would (once the
+    // moment after a run, whose input is dropped, has passed).
+    QTest::qWait(1000);
+    QSignalSpy finished(window, &QDialog::finished);
+    QTest::mouseClick(formBoxes[0], Qt::LeftButton);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(window->isVisible());
 }
 
 // The toolkit on a form of its own: a control takes the bounds it is given,

@@ -142,8 +142,8 @@ case "$scenario" in
     id=invalid.lumak3.lumak3
     wm_class=$(xprop -id "$form" WM_CLASS)
     [[ "$wm_class" == "WM_CLASS(STRING) = \"$id\", \"$id\"" ]] || fail "$wm_class"
-    icon=$(xprop -id "$form" _NET_WM_ICON | head -n 1)
-    grep -q 'Icon (' <<<"$icon" || fail "no _NET_WM_ICON: $icon"
+    icon=$(xprop -id "$form" _NET_WM_ICON)
+    grep -q 'Icon (' <<<"$icon" || fail "no _NET_WM_ICON: $(head -n 1 <<<"$icon")"
     xdotool windowfocus --sync "$form"
     xdotool key alt+c
     wait_ended "Alt+C"

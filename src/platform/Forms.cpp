@@ -16,9 +16,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -175,7 +179,7 @@ TControl::TControl(TForm* AOwner, QWidget* AWidget)
     : TComponent(AOwner)
     , Widget(AWidget)
 {
-    Widget->setParent(AOwner->Handle());
+    Widget->setParent(AOwner->Client);
     Widget->show();
 }
 
@@ -278,9 +282,110 @@ void TButton::SetDefault(bool ADefault)
 
 // ---- TForm
 
+// The frame of a dialog that the program draws itself where Qt's would not
+// fit a dialog: on Wayland, Qt's own title bar offers minimise and maximise
+// whatever the window's flags.  It is a title bar with the window's title
+// and a close box, which drags the window, and a thin border; the window
+// takes no frame from Qt or the compositor, and keeps its contents (its
+// layout, or a client widget kept at its contents rectangle) inside it.
+class TDialogFrame : public QWidget {
+public:
+    static constexpr int Border = 1;
+    static constexpr int TitleHeight = 26;
+
+    static bool Wanted()
+    {
+        return QGuiApplication::platformName().startsWith("wayland");
+    }
+
+    // Frames a window that is not shown yet.
+    explicit TDialogFrame(QWidget* AWindow, QWidget* AClient = nullptr)
+        : QWidget(AWindow)
+        , Client(AClient)
+        , CloseBox(new QToolButton(this))
+    {
+        // Qt drops FramelessWindowHint beside a close button's hint.
+        AWindow->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+        AWindow->setContentsMargins(Border, Border + TitleHeight, Border, Border);
+        CloseBox->setFocusPolicy(Qt::NoFocus);
+        CloseBox->setAutoRaise(true);
+        CloseBox->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton, nullptr, this));
+        CloseBox->setAccessibleName("Close");
+        QObject::connect(CloseBox, &QToolButton::clicked, AWindow, &QWidget::close);
+        AWindow->installEventFilter(this);
+        Fit();
+    }
+
+    // The window's size for a client area of the given size.
+    static QSize WindowSize(int ClientWidth, int ClientHeight)
+    {
+        return { ClientWidth + 2 * Border, ClientHeight + TitleHeight + 2 * Border };
+    }
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override
+    {
+        QPainter painter(this);
+        const QRect title(Border, Border, width() - 2 * Border, TitleHeight);
+        const bool active = window()->isActiveWindow();
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        painter.fillRect(title, palette().color(QPalette::Window).darker(active ? 115 : 105));
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        QFont font = painter.font();
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(
+            palette().color(active ? QPalette::Active : QPalette::Inactive, QPalette::WindowText));
+        const QRect text = title.adjusted(8, 0, -TitleHeight, 0);
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(font).elidedText(window()->windowTitle(), Qt::ElideRight, text.width()));
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && event->position().y() < Border + TitleHeight
+            && window()->windowHandle())
+            window()->windowHandle()->startSystemMove();
+    }
+
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Resize:
+            Fit();
+            break;
+        case QEvent::WindowTitleChange:
+        case QEvent::ActivationChange:
+            update();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    // The whole window, under its contents; the close box at the right of
+    // the title bar.
+    void Fit()
+    {
+        setGeometry(parentWidget()->rect());
+        lower();
+        if (Client)
+            Client->setGeometry(parentWidget()->contentsRect());
+        const int side = TitleHeight - 6;
+        CloseBox->setGeometry(width() - Border - 3 - side, Border + 3, side, side);
+    }
+
+    QWidget* Client;
+    QToolButton* CloseBox;
+};
+
 TForm::TForm(TComponent* AOwner)
     : TComponent(AOwner)
     , Window(new TFormWindow(this))
+    , Client(Window)
 {
     Window->setAttribute(Qt::WA_DeleteOnClose, false);
 }
@@ -307,6 +412,16 @@ void TForm::SetBorderStyle(TFormBorderStyle AStyle)
     case TFormBorderStyle::bsDialog:
         Window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
             | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+        if (TDialogFrame::Wanted() && !Frame) {
+            // The controls go into a client widget inside the frame.
+            const QSize clientSize = Window->size();
+            Client = new QWidget(Window);
+            for (QObject* child : Window->children())
+                if (auto* control = qobject_cast<QWidget*>(child); control && control != Client)
+                    control->setParent(Client);
+            Frame = new TDialogFrame(Window, Client);
+            Window->resize(TDialogFrame::WindowSize(clientSize.width(), clientSize.height()));
+        }
         Window->setFixedSize(Window->size());
         Window->setSizeGripEnabled(false);
         break;
@@ -320,11 +435,12 @@ void TForm::SetPosition(int ALeft, int ATop)
 
 void TForm::SetClientSize(int AWidth, int AHeight)
 {
+    const QSize size = Frame ? TDialogFrame::WindowSize(AWidth, AHeight) : QSize(AWidth, AHeight);
     // A dialog frame keeps whatever size it is given.
     if (Window->minimumSize() == Window->maximumSize())
-        Window->setFixedSize(AWidth, AHeight);
+        Window->setFixedSize(size);
     else
-        Window->resize(AWidth, AHeight);
+        Window->resize(size);
 }
 
 void TForm::SetColor(TColor AColor)
@@ -612,6 +728,8 @@ void TApplication::ShowException(const std::exception& E)
         return;
     QMessageBox box(
         QMessageBox::Critical, ToQ(Title()), QString::fromLocal8Bit(E.what()), QMessageBox::Ok);
+    if (TDialogFrame::Wanted())
+        new TDialogFrame(&box);
     box.exec();
 }
 
@@ -633,6 +751,8 @@ void TApplication::Dispatch(const std::function<void()>& Handler)
 void ShowMessage(const std::string& Msg)
 {
     QMessageBox box(QMessageBox::NoIcon, ToQ(Application->Title()), ToQ(Msg), QMessageBox::Ok);
+    if (TDialogFrame::Wanted())
+        new TDialogFrame(&box);
     box.exec();
 }
 
@@ -760,6 +880,8 @@ public:
         setWindowTitle(QString::fromStdString(Application->Title()));
         setWindowFlags(
             Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        if (TDialogFrame::Wanted())
+            new TDialogFrame(this);
         setWindowModality(Qt::ApplicationModal);
     }
 

@@ -16,6 +16,7 @@ class QLineEdit;
 class QPushButton;
 class QApplication;
 class TFormWindow;
+class TDialogFrame;
 class TProgressDialog;
 class TWindowWatch;
 
@@ -115,6 +116,8 @@ private:
 };
 
 // bsDialog: title and close box only, no minimise or maximise box, fixed size.
+// On Wayland, where Qt's own title bar would show minimise and maximise
+// boxes, the form draws this frame itself.
 enum class TFormBorderStyle { bsDialog };
 enum class TColor { clBtnFace };
 
@@ -153,6 +156,9 @@ private:
 
     friend class TFormWindow;
     TFormWindow* Window;
+    // Where the controls go: the window, or inside the frame the form draws.
+    QWidget* Client;
+    TDialogFrame* Frame = nullptr;
     TWinControl* ActiveControl = nullptr;
     std::vector<TWinControl*> TabControls;
 };
