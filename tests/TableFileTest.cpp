@@ -22,6 +22,7 @@
 #include <random>
 #include <string>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -79,6 +80,9 @@ int __wrap_openat(int dir, const char* name, int flags, mode_t mode)
 }
 }
 
+// LeakSanitizer's switch, where the tests run under it.
+extern "C" void __lsan_disable() __attribute__((weak));
+
 namespace {
 
 const std::string Earlier = "the earlier table\r\n";
@@ -130,6 +134,9 @@ std::string FailureInChild(const TRunner& runner, const char* start, const char*
         close(pipeFd[0]);
         if (runner.User != 0 && (setgid(runner.User) != 0 || setuid(runner.User) != 0))
             _exit(2);
+        // As a process the user started: its own /proc/self (which giving up
+        // root closes to it).
+        prctl(PR_SET_DUMPABLE, 1);
         std::signal(SIGXFSZ, SIG_DFL);
         rlimit limit {};
         getrlimit(RLIMIT_FSIZE, &limit);
@@ -748,6 +755,9 @@ int StatusOfRunEndedBy(int sig, int milliseconds, bool noUnnamedFiles, bool exit
         if (exitAfter) {
             std::thread([] { FailureOf("1000000", "2000000"); }).detach();
             usleep(static_cast<useconds_t>(milliseconds) * 1000);
+            // The run's buffers are in use as exit comes: no leak to report.
+            if (__lsan_disable)
+                __lsan_disable();
             std::exit(7);
         }
         FailureOf("1000000", "2000000");

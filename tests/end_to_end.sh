@@ -33,8 +33,9 @@ export DISPLAY=":$(cat "$work/display")"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
 # Waits for a visible window whose title is exactly $1; prints its id.
+# (30 s: a loaded machine can be slow to start the program.)
 wait_window() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
     [[ -n "$id" ]] && { echo "$id"; return 0; }
     sleep 0.1
@@ -73,7 +74,8 @@ cd "$work/run"
 [[ "$scenario" == enter-finished-altc ]] || echo "earlier table" >LUMAK3.REZ
 "$program" 2>"$work/app.log" &
 app=$!
-form=$(wait_window EasterForm) || fail "no EasterForm window"
+form=$(wait_window EasterForm) ||
+  fail "no EasterForm window; program $(kill -0 "$app" 2>/dev/null && echo running || echo ended): $(cat "$work/app.log")"
 
 case "$scenario" in
   enter-finished-altc)

@@ -55,8 +55,10 @@ struct TRoom {
 //      - in place: where a rename would lose something (other hard links, an
 //        owner or metadata that cannot be copied, a mount point, a directory
 //        that takes no new file from this user).  The text goes to an
-//        unnamed temporary file first; Close copies it over the file
-//        (write, truncate, fsync), keeping its inode and all it carries.
+//        unnamed temporary file first (on the file's file system, in the
+//        temporary directory, or in memory where this user reaches neither);
+//        Close copies it over the file (write, truncate, fsync), keeping its
+//        inode and all it carries.
 //   3. In place, an I/O error during that final copy puts the earlier
 //      content back from a copy kept until then; if even that fails, the
 //      error says so and the file is left incomplete.
@@ -135,7 +137,7 @@ private:
     std::string TargetName; // by rename: the file's name in Directory
     std::string NewName; // the new file's name in Directory, while it has one
     int Target = -1; // in place: the file, or -1 for a link's target made at Close
-    int StagingDirectory = -1; // in place: where the new file and the copy are
+    int StagingDirectory = -1; // in place: where the new file and the copy are (or a file in memory)
     TRoom RoomLeft {};
     std::int64_t Written = 0; // bytes of the new file written so far
     std::int64_t WrittenBack = 0; // of them, sent on to the disk

@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <random>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -203,8 +204,7 @@ std::string RealPathOf(int fd, const std::string& name)
 // descriptor, which needs a capability that only root is likely to have.
 bool UnnamedFilesCanBeLinked()
 {
-    static const bool linkable = ::access("/proc/self/fd", X_OK) == 0 || ::geteuid() == 0;
-    return linkable;
+    return ::access("/proc/self/fd", X_OK) == 0 || ::geteuid() == 0;
 }
 
 std::string RandomName()
@@ -245,6 +245,13 @@ int OpenNewFile(int directory, mode_t mode, std::string* name)
         if (errno != EEXIST || attempt == 100)
             return -1;
     }
+}
+
+// An unnamed file in memory, for a user who may reach no directory to put
+// one in.
+int OpenMemoryFile()
+{
+    return ::memfd_create("lumak3", MFD_CLOEXEC);
 }
 
 // Gives an unnamed file a name in a directory.
@@ -604,6 +611,12 @@ void TTextFile::OpenStagingInPlace()
         StagingDirectory = OpenDirectory(TemporaryDirectory());
         Fd = StagingDirectory < 0 ? -1 : OpenNewFile(StagingDirectory, 0600, nullptr);
     }
+    if (Fd < 0) {
+        // No temporary directory this user may reach: a file in memory.
+        CloseFd(StagingDirectory);
+        Fd = OpenMemoryFile();
+        StagingDirectory = Fd >= 0 ? ::dup(Fd) : -1;
+    }
     if (Fd < 0 || StagingDirectory < 0)
         Fail("creating a temporary file for", errno);
     // Room: the new content and, at Close, a copy of the earlier one in the
@@ -785,7 +798,9 @@ void TTextFile::CommitInPlace()
         if (reader >= 0 && (::fstat(reader, &r) != 0 || !SameFile(r, earlier)))
             CloseFd(reader);
         if (reader >= 0) {
-            copy = OpenNewFile(StagingDirectory, 0600, nullptr);
+            copy = ::fstat(StagingDirectory, &r) == 0 && S_ISDIR(r.st_mode)
+                ? OpenNewFile(StagingDirectory, 0600, nullptr)
+                : OpenMemoryFile();
             if (copy < 0)
                 Fail("keeping a copy of", errno);
             if (const int error = CopyContent(reader, copy, oldSize)) {
