@@ -186,6 +186,26 @@ TEST_F(TableFileWindows, BytesAreWrittenExactly)
     EXPECT_EQ(ReadFile("exact.txt"), text + "f\r\n");
 }
 
+TEST_F(TableFileWindows, StandardOutputTakesTheBytesAsTheyAreAndStaysOpen)
+{
+    const HANDLE file = CreateFileW(L"stdout.txt", GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const HANDLE previous = GetStdHandle(STD_OUTPUT_HANDLE);
+    SetStdHandle(STD_OUTPUT_HANDLE, file);
+    TTextFile out { TStandardOutput {} };
+    out.Rewrite();
+    out.Write("a\nb");
+    out.WriteLn("c");
+    out.Close();
+    SetStdHandle(STD_OUTPUT_HANDLE, previous);
+    DWORD flags = 0;
+    EXPECT_TRUE(GetHandleInformation(file, &flags)) << "standard output was closed";
+    CloseHandle(file);
+    EXPECT_EQ(ReadFile("stdout.txt"), "a\nbc\r\n");
+    EXPECT_EQ(out.Path(), "standard output");
+}
+
 TEST_F(TableFileWindows, NamesBeyondAsciiAreUtf8)
 {
     const fs::path dir = fs::path(u8"Jahrbücher");
