@@ -7,7 +7,10 @@
 set -eu
 case "$1" in
   start)
-    "$2" -p </dev/null >/dev/null 2>&1
+    # A server left by the build's test discovery ends by itself within
+    # seconds; one already kept for a run (a repeated CTest) stays in use.
+    timeout 10 "$2" -w || true
+    "$2" -p </dev/null >/dev/null 2>&1 || true
     "$3" wineboot --init </dev/null >/dev/null 2>&1 ;;
   stop)
     "$2" -k || true ;;
