@@ -1,6 +1,8 @@
 // The table file on Windows: what the system refuses, what another program
 // holding the file does, a kill in the middle of a run, exact bytes, and
-// names beyond ASCII.  Each case in a fresh working directory.
+// names beyond ASCII.  Each case in a fresh working directory.  A handle
+// of the test's own stands for another program: Windows checks sharing
+// between handles, whichever process holds them.
 //
 // Run under Wine here, which may differ from Windows: share modes are kept
 // by Wine's server, and file attributes and permissions are mapped onto
@@ -19,6 +21,7 @@
 #endif
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -128,8 +131,10 @@ TEST_F(TableFileWindows, FileOpenedDuringTheRunKeepsTheEarlierTable)
     WriteBytes(ResultFileName, Earlier);
     TRunProgress progress;
     HANDLE other = INVALID_HANDLE_VALUE;
+    std::atomic<bool> ended { false };
     std::thread opener([&] {
-        while (progress.YearsDone < 1 && progress.Years == 0)
+        // Rows written: the file was opened and the new one made.
+        while (progress.YearsDone == 0 && !ended)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         other = CreateFileW(L"LUMAK3.REZ", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -141,6 +146,7 @@ TEST_F(TableFileWindows, FileOpenedDuringTheRunKeepsTheEarlierTable)
     } catch (const EInOutError& e) {
         error = e.what();
     }
+    ended = true;
     opener.join();
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     CloseHandle(other);
