@@ -658,6 +658,8 @@ void TTextFile::CommitByRename()
     NewPath.clear();
 }
 
+// Unlike the POSIX half, nothing holds back an ending event during the final
+// copy: Ctrl+C and the console's close are the front end's to handle.
 void TTextFile::CommitInPlace()
 {
     const auto size = static_cast<std::uint64_t>(Written);
