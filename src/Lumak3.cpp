@@ -19,8 +19,8 @@ int main(int argc, char** argv)
     Application->Run();
     return 0;
 #else
-    std::fputs("lumak3: this build has no window; write the table with lumak3 --write "
-               "(see lumak3 --help)\n",
+    std::fputs("lumak3: the window is not in this build yet (on Windows it comes with a later "
+               "version); write the table with --write, see --help\n",
         stderr);
     return 1;
 #endif

@@ -2,10 +2,25 @@
 # The command line, one table of cases: arguments, the exit status, what
 # standard output and standard error hold, and the file left behind; then
 # SIGINT and SIGTERM during a run.
-#   command_line.sh PROGRAM FIXTURES-DIR
+#   command_line.sh PROGRAM FIXTURES-DIR [EMULATOR]
+# With an emulator (Wine, for the Windows build) the program runs under it,
+# and the cases that need POSIX signals or a terminal are left out.
 set -uo pipefail
 program=$(realpath "$1")
 fixtures=$(realpath "$2")
+emulator=${3:-}
+if [[ -n "$emulator" ]]; then
+  exe=$program
+  # Wine's own word when a program asks the volume of drive Z: (the Linux
+  # file system) for its file system's name: not the program's.
+  program() {
+    { "$emulator" "$exe" "$@" 2>&1 1>&3 3>&- | grep -v '^wine: Read access denied for device' >&2; } 3>&1
+    return "${PIPESTATUS[0]}"
+  }
+else
+  program() { "$exe" "$@"; }
+  exe=$program
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -37,7 +52,7 @@ cases=(
   "a stray argument|--write 1950|2||~lumak3: unexpected argument '1950'|earlier"
   "options without --write|--first 1950|2||~go with --write|earlier"
   "--write takes no value|--write=yes|2||~takes no value|earlier"
-  "a run that fails|--write -o missing/LUMAK3.REZ|1||~lumak3: I/O error creating \"$work/missing/LUMAK3.REZ\": No such file or directory|earlier"
+  "a run that fails|--write -o missing/LUMAK3.REZ|1||~lumak3: I/O error creating \"|earlier"
 )
 
 for entry in "${cases[@]}"; do
@@ -45,7 +60,7 @@ for entry in "${cases[@]}"; do
   rm -rf ./*
   [[ "$file" == earlier ]] && printf 'earlier\r\n' >LUMAK3.REZ
   # shellcheck disable=SC2086
-  "$program" $arguments >"$work/.out" 2>"$work/.err" </dev/null
+  program $arguments >"$work/.out" 2>"$work/.err" </dev/null
   got=$?
   ok=1
   [[ $got == "$status" ]] || { fail "$name: status $got, not $status"; ok=0; }
@@ -72,20 +87,32 @@ done
 for range in "1650 350" "2008 0" "-5 -3" "2147483600 100"; do
   read -r first count <<<"$range"
   rm -rf ./*
-  "$program" --write -f "$first" -n "$count" -o - >"$work/.out" &&
-    "$program" --write -f "$first" -n "$count" &&
+  program --write -f "$first" -n "$count" -o - >"$work/.out" &&
+    program --write -f "$first" -n "$count" &&
     cmp -s "$work/.out" LUMAK3.REZ && [[ $(grep -c $'\r$' LUMAK3.REZ) -gt 7 ]] &&
     passed=$((passed + 1)) || fail "range $range: standard output and file differ"
 done
+if [[ -n "$emulator" ]]; then
+  echo "$passed passed, $failed failed"
+  [[ $failed == 0 ]]
+  exit
+fi
+
+# The message names the file's absolute path.
+rm -rf ./*
+program --write -o missing/LUMAK3.REZ 2>"$work/.err"
+grep -qF "lumak3: I/O error creating \"$work/missing/LUMAK3.REZ\": No such file or directory" "$work/.err" &&
+  passed=$((passed + 1)) || fail "absolute path: $(cat "$work/.err")"
+
 # A reader of standard output that goes away ends the program quietly, as
 # it ends any other (SIGPIPE).
 rm -rf ./*
-"$program" --write -f 1 -n 1000000 -o - 2>"$work/.err" | head -c 100 >/dev/null
+program --write -f 1 -n 1000000 -o - 2>"$work/.err" | head -c 100 >/dev/null
 statuses=("${PIPESTATUS[@]}")
 [[ ${statuses[0]} == 141 && ! -s "$work/.err" ]] && passed=$((passed + 1)) ||
   fail "reader gone: status ${statuses[0]}, stderr $(cat "$work/.err")"
 # A count of 0 or below gives one row; the table stops at 2147483647.
-rows() { "$program" --write -f "$1" -n "$2" -o - | tail -n +8 | wc -l; }
+rows() { program --write -f "$1" -n "$2" -o - | tail -n +8 | wc -l; }
 [[ $(rows 2008 0) == 1 && $(rows -5 -3) == 1 && $(rows 2147483600 100) == 48 ]] &&
   passed=$((passed + 1)) || fail "row counts: $(rows 2008 0) $(rows -5 -3) $(rows 2147483600 100)"
 
@@ -94,7 +121,7 @@ rows() { "$program" --write -f "$1" -n "$2" -o - | tail -n +8 | wc -l; }
 for sig in INT TERM; do
   rm -rf ./* && printf 'earlier\r\n' >LUMAK3.REZ
   # (a background job of a script starts with SIGINT ignored: restore it)
-  env --default-signal=INT "$program" --write -f 1000000000 -n 1000000 2>"$work/.err" &
+  env --default-signal=INT "$exe" --write -f 1000000000 -n 1000000 2>"$work/.err" &
   pid=$!
   sleep 0.5
   kill -"$sig" "$pid"
@@ -111,7 +138,7 @@ done
 # On a terminal a run that lasts shows one progress line on standard error,
 # updated in place and cleared at the end.
 rm -rf ./*
-script -qec "$program --write -f 1000000 -n 200000 2>&1 >/dev/null" /dev/null >"$work/.out" </dev/null
+script -qec "$exe --write -f 1000000 -n 200000 2>&1 >/dev/null" /dev/null >"$work/.out" </dev/null
 screen=$(tr '\r' '\n' <"$work/.out")
 if grep -qE '^[0-9,]+ of 200,001 years, [0-9]+ %, (about [0-9].* left|estimating the time left)' <<<"$screen" &&
   [[ "$(tail -c 4 "$work/.out" | od -An -c | tr -d ' ')" == '\r033[K' ]] && [[ -s LUMAK3.REZ ]]; then

@@ -75,6 +75,12 @@ struct TRoom {
 //      until the rename; where the file system cannot make unnamed files, a
 //      short hidden name is used and removed on failure, by the destructor,
 //      by exit and by a terminating signal that the process does not ignore.
+//   7. On Windows (windows/TextFile.cpp) the same holds with Windows' means:
+//      the new file is marked for deletion until Close puts it in place
+//      with ReplaceFileW, which keeps the earlier file's attributes, ACL and
+//      streams; in place for other hard links or a directory that takes no
+//      new file; a read-only file is refused, and a file that another
+//      program holds open is reported as such.  Paths are UTF-8.
 // Names the process's standard output as the text file's place.
 struct TStandardOutput {
 };
@@ -144,6 +150,14 @@ private:
     const std::atomic<bool>* AbortFlag = nullptr;
     std::unique_ptr<char[]> Buffer;
     std::size_t Used = 0;
+#ifdef _WIN32
+    void OpenExisting(void* file);
+    void* Handle = nullptr; // HANDLE where the text goes
+    bool OwnsHandle = false; // not standard output's handle
+    void* TargetHandle = nullptr; // in place: the file
+    std::wstring TargetPath; // the file, as the system found it
+    std::wstring NewPath; // by rename: the new file beside it
+#endif
 };
 
 // The text without leading and trailing blanks and control characters

@@ -7,16 +7,34 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
-// A new empty directory under /tmp (or another parent), made the working
-// directory for the object's lifetime; afterwards the previous one is
-// restored and the directory removed, whatever its permissions were left at.
+// A new empty directory under /tmp, or Windows' temporary directory, (or
+// another parent), made the working directory for the object's lifetime;
+// afterwards the previous one is restored and the directory removed,
+// whatever its permissions were left at.
 class TScratchDir {
 public:
+#ifdef _WIN32
+    explicit TScratchDir(
+        const std::filesystem::path& parent = std::filesystem::temp_directory_path())
+        : Previous(std::filesystem::current_path())
+    {
+        std::random_device random;
+        for (int attempt = 0; Dir.empty(); ++attempt) {
+            const auto candidate = parent / ("lumak3-test-" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate))
+                Dir = candidate;
+            else if (attempt == 100)
+                throw std::system_error(EEXIST, std::generic_category(), "create_directory");
+        }
+        std::filesystem::current_path(Dir);
+    }
+#else
     explicit TScratchDir(const std::string& parent = "/tmp")
         : Previous(std::filesystem::current_path())
     {
@@ -26,6 +44,7 @@ public:
         Dir = pattern;
         std::filesystem::current_path(Dir);
     }
+#endif
     ~TScratchDir()
     {
         std::error_code ec;

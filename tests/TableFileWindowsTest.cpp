@@ -1,0 +1,279 @@
+// The table file on Windows: what the system refuses, what another program
+// holding the file does, a kill in the middle of a run, exact bytes, and
+// names beyond ASCII.  Each case in a fresh working directory.  A handle
+// of the test's own stands for another program: Windows checks sharing
+// between handles, whichever process holds them.
+//
+// Run under Wine here, which may differ from Windows: share modes are kept
+// by Wine's server, and file attributes and permissions are mapped onto
+// Linux's (root ignores them where Windows would not).
+#include "Lumak3Unit1.h"
+#include "ScratchDir.h"
+#include "platform/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Earlier = "the earlier table\r\n";
+
+void WriteBytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Utf8(const fs::path& path)
+{
+    const std::u8string text = path.u8string();
+    return { text.begin(), text.end() };
+}
+
+// The message of the I/O error a run raises.
+std::string RunError()
+{
+    try {
+        EasterTableRun("2024", "1");
+    } catch (const EInOutError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+class TableFileWindows : public testing::Test {
+protected:
+    // The absolute path messages give for the file.
+    std::string Where() const
+    {
+        return Utf8(fs::current_path() / ResultFileName);
+    }
+
+    TScratchDir scratch;
+};
+
+// Whether this runs under Wine, which says so through its ntdll.
+bool UnderWine()
+{
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+// The system's text for ERROR_ACCESS_DENIED, as Windows and Wine word it.
+std::string AccessDenied()
+{
+    return UnderWine() ? "Access denied" : "Access is denied";
+}
+
+TEST_F(TableFileWindows, ReadOnlyFileIsRefusedAndKept)
+{
+    WriteBytes(ResultFileName, Earlier);
+    ASSERT_TRUE(SetFileAttributesW(L"LUMAK3.REZ", FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(RunError(), "I/O error creating \"" + Where() + "\": " + AccessDenied());
+    SetFileAttributesW(L"LUMAK3.REZ", FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(ReadFile(ResultFileName), Earlier);
+    EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
+}
+
+TEST_F(TableFileWindows, FileHeldWithoutSharingIsReportedAsOpenInAnotherProgram)
+{
+    // Replacing the file needs others to share deletion; writing it, to
+    // share writing.
+    const std::string expected
+        = "I/O error creating \"" + Where() + "\": LUMAK3.REZ is open in another program";
+    for (const DWORD share :
+        { DWORD { 0 }, DWORD { FILE_SHARE_READ }, DWORD { FILE_SHARE_READ | FILE_SHARE_WRITE } }) {
+        WriteBytes(ResultFileName, Earlier);
+        const HANDLE other = CreateFileW(L"LUMAK3.REZ", GENERIC_READ, share, nullptr, OPEN_EXISTING,
+            FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(other, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(RunError(), expected) << "share mode " << share;
+        CloseHandle(other);
+        EXPECT_EQ(ReadFile(ResultFileName), Earlier);
+        EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
+    }
+}
+
+TEST_F(TableFileWindows, FileSharedForDeletionIsReplaced)
+{
+    WriteBytes(ResultFileName, Earlier);
+    const HANDLE other = CreateFileW(L"LUMAK3.REZ", GENERIC_READ,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    EasterTableRun("2024", "1");
+    CloseHandle(other);
+    EXPECT_EQ(ReadFile(ResultFileName), ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ"));
+}
+
+TEST_F(TableFileWindows, FileOpenedDuringTheRunKeepsTheEarlierTable)
+{
+    // Another program opens the file, without sharing, while the run
+    // computes: putting the new table in place fails, and nothing is lost
+    // or left behind.
+    WriteBytes(ResultFileName, Earlier);
+    TRunProgress progress;
+    HANDLE other = INVALID_HANDLE_VALUE;
+    std::atomic<bool> ended { false };
+    std::thread opener([&] {
+        // Rows written: the file was opened and the new one made.
+        while (progress.YearsDone == 0 && !ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        other = CreateFileW(L"LUMAK3.REZ", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+            FILE_ATTRIBUTE_NORMAL, nullptr);
+    });
+    std::string error = "no error";
+    try {
+        // Scan years: long enough for the opener.
+        EasterTableRun("1000000", "40000", &progress);
+    } catch (const EInOutError& e) {
+        error = e.what();
+    }
+    ended = true;
+    opener.join();
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    CloseHandle(other);
+    EXPECT_EQ(
+        error, "I/O error replacing \"" + Where() + "\": LUMAK3.REZ is open in another program");
+    EXPECT_EQ(ReadFile(ResultFileName), Earlier);
+    EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
+}
+
+TEST_F(TableFileWindows, ReplacementKeepsTheFilesAttributes)
+{
+    if (UnderWine())
+        GTEST_SKIP() << "Wine's ReplaceFileW does not carry the attributes over";
+    WriteBytes(ResultFileName, Earlier);
+    ASSERT_TRUE(SetFileAttributesW(L"LUMAK3.REZ", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    EasterTableRun("2024", "1");
+    const DWORD attributes = GetFileAttributesW(L"LUMAK3.REZ");
+    SetFileAttributesW(L"LUMAK3.REZ", FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN) << attributes;
+    EXPECT_EQ(ReadFile(ResultFileName), ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ"));
+}
+
+TEST_F(TableFileWindows, HardLinkedFileIsWrittenInPlace)
+{
+    WriteBytes(ResultFileName, Earlier);
+    ASSERT_TRUE(CreateHardLinkW(L"other-name", L"LUMAK3.REZ", nullptr));
+    EasterTableRun("2024", "1");
+    const std::string table = ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ");
+    EXPECT_EQ(ReadFile(ResultFileName), table);
+    EXPECT_EQ(ReadFile("other-name"), table);
+    EXPECT_EQ(Entries(), (std::vector<std::string> { ResultFileName, "other-name" }));
+}
+
+TEST_F(TableFileWindows, BytesAreWrittenExactly)
+{
+    // CR LF stays CR LF, a lone LF stays LF, and nothing is added.
+    const std::string text = std::string("a\r\nb\nc\rd\x1a\0e", 11);
+    TTextFile file("exact.txt");
+    file.Rewrite();
+    file.Write(text);
+    file.WriteLn("f");
+    file.Close();
+    EXPECT_EQ(ReadFile("exact.txt"), text + "f\r\n");
+}
+
+TEST_F(TableFileWindows, StandardOutputTakesTheBytesAsTheyAreAndStaysOpen)
+{
+    const HANDLE file = CreateFileW(L"stdout.txt", GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const HANDLE previous = GetStdHandle(STD_OUTPUT_HANDLE);
+    SetStdHandle(STD_OUTPUT_HANDLE, file);
+    TTextFile out { TStandardOutput {} };
+    out.Rewrite();
+    out.Write("a\nb");
+    out.WriteLn("c");
+    out.Close();
+    SetStdHandle(STD_OUTPUT_HANDLE, previous);
+    DWORD flags = 0;
+    EXPECT_TRUE(GetHandleInformation(file, &flags)) << "standard output was closed";
+    CloseHandle(file);
+    EXPECT_EQ(ReadFile("stdout.txt"), "a\nbc\r\n");
+    EXPECT_EQ(out.Path(), "standard output");
+}
+
+TEST_F(TableFileWindows, NamesBeyondAsciiAreUtf8)
+{
+    const fs::path dir = fs::path(u8"Jahrbücher");
+    fs::create_directory(dir);
+    fs::current_path(dir);
+    EasterTableRun("2024", "1");
+    EXPECT_EQ(ReadFile(ResultFileName), ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ"));
+    EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
+
+    // The message gives the path in UTF-8.
+    ASSERT_TRUE(SetFileAttributesW(L"LUMAK3.REZ", FILE_ATTRIBUTE_READONLY));
+    const std::string error = RunError();
+    SetFileAttributesW(L"LUMAK3.REZ", FILE_ATTRIBUTE_NORMAL);
+    EXPECT_NE(error.find("\\Jahrb\xc3\xbc"
+                         "cher\\LUMAK3.REZ\""),
+        std::string::npos)
+        << error;
+
+    const TTextFile named(Utf8(u8"Jahrbücher-2.txt"));
+    EXPECT_EQ(named.Path(), Utf8(fs::current_path() / u8"Jahrbücher-2.txt"));
+}
+
+TEST_F(TableFileWindows, KilledRunLeavesNoNewFile)
+{
+    WriteBytes(ResultFileName, Earlier);
+    // A child writing a long table of scan years, killed once its new file
+    // has taken some of it.
+    std::wstring command = L"\"" LUMAK3_WRITE_TABLE L"\" 1000000 10000000 .";
+    STARTUPINFOW startup {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child {};
+    ASSERT_TRUE(CreateProcessW(
+        nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
+    // Its new file is marked for deletion, which only a listing shows.
+    auto newFiles = [] {
+        int found = 0;
+        WIN32_FIND_DATAW entry;
+        const HANDLE listing = FindFirstFileW(L"*", &entry);
+        if (listing == INVALID_HANDLE_VALUE)
+            return 0;
+        do
+            found += std::wstring_view(entry.cFileName) != L"."
+                && std::wstring_view(entry.cFileName) != L".."
+                && std::wstring_view(entry.cFileName) != L"LUMAK3.REZ";
+        while (FindNextFileW(listing, &entry));
+        FindClose(listing);
+        return found;
+    };
+    bool writing = false;
+    for (int i = 0; i < 3000 && !writing; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        writing = newFiles() == 1;
+    }
+    // Some of the table computed and written.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    TerminateProcess(child.hProcess, 1);
+    WaitForSingleObject(child.hProcess, INFINITE);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    EXPECT_TRUE(writing) << "the child made no new file";
+    EXPECT_EQ(ReadFile(ResultFileName), Earlier);
+    EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
+}
+
+} // namespace

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# compare_tables.sh LINUX-WRITE-TABLE WINDOWS-WRITE-TABLE WINE-COMMAND...
+# The tables that the Linux build and the Windows build (under Wine) write
+# for the same years must be the same bytes: every year from -200,000 to
+# 170,000, and blocks of scan years near both ends of the 32-bit years,
+# around -10^9 and 10^9, and at 10^8.  Differing rows are shown.
+set -euo pipefail
+linux=$1
+windows=$2
+shift 2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/linux" "$work/windows"
+
+status=0
+for range in "-200000 370000" "-2147483648 99999" "2147383648 99999" "-1000050000 99999" \
+             "999950000 99999" "99950000 99999"; do
+  read -r first count <<<"$range"
+  "$linux" "$first" "$count" "$work/linux"
+  # Wine shows the Linux file system as drive Z:.
+  "$@" "$windows" "$first" "$count" "Z:$work/windows"
+  if cmp -s "$work/linux/LUMAK3.REZ" "$work/windows/LUMAK3.REZ"; then
+    echo "$first + $count: the same $(wc -c <"$work/linux/LUMAK3.REZ") bytes"
+  else
+    echo "$first + $count: the tables differ (< Linux, > Windows):"
+    diff "$work/linux/LUMAK3.REZ" "$work/windows/LUMAK3.REZ" | grep '^[<>]' | head -n 40 || true
+    status=1
+  fi
+done
+exit "$status"
