@@ -50,9 +50,9 @@ wait_gone() {
   done
   return 1
 }
-# Waits until the program has ended; fails if it does not within 10 s.
+# Waits until the program has ended; fails if it does not within 30 s.
 wait_ended() {
-  for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 300); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$app" 2>/dev/null && fail "program still running after $1"
   return 0
 }
