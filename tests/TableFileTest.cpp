@@ -119,6 +119,7 @@ struct TRunner {
     uid_t User = 0;
     rlim_t SizeLimit = RLIM_INFINITY;
     bool NoUnnamedFiles = false;
+    bool TemporaryDirectoryClosed = false; // TMPDIR is ./closed, which the user may not enter
 };
 
 // Runs the table in a child process and returns the error it raised ("no
@@ -143,6 +144,8 @@ std::string FailureInChild(const TRunner& runner, const char* start, const char*
         limit.rlim_cur = runner.SizeLimit;
         setrlimit(RLIMIT_FSIZE, &limit);
         NoUnnamedFiles = runner.NoUnnamedFiles;
+        if (runner.TemporaryDirectoryClosed)
+            setenv("TMPDIR", (fs::current_path() / "closed").c_str(), 1);
         const std::string message = FailureOf(start, count);
         _exit(write(pipeFd[1], message.data(), message.size()) < 0 ? 3 : 0);
     }
@@ -319,6 +322,13 @@ TEST_F(TableFile, SavesWhereAPlainWriteWould)
         { "directory the user may not write, table writable by all",
             [] { return chmod(".", 0755) == 0 && chmod(ResultFileName, 0666) == 0; }, { Nobody },
             {}, ofTable },
+        { "directory the user may not write, and no temporary directory it may enter",
+            [] {
+                fs::create_directory("closed");
+                return chmod(".", 0755) == 0 && chmod("closed", 0700) == 0
+                    && chmod(ResultFileName, 0666) == 0;
+            },
+            { Nobody, RLIM_INFINITY, false, true }, {}, ofTable },
         { "sticky world-writable directory, table of another user writable by all",
             [] {
                 Own(ResultFileName, Daemon);

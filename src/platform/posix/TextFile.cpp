@@ -264,8 +264,10 @@ int LinkUnnamed(int fd, int directory, const char* name)
 
 std::uint64_t FreeSpaceOf(int fd)
 {
+    // A file system that counts no blocks sets no limit (the kernel's own
+    // memory file system behind an unnamed file in memory).
     struct statvfs fs { };
-    if (::fstatvfs(fd, &fs) != 0)
+    if (::fstatvfs(fd, &fs) != 0 || fs.f_blocks == 0)
         return Unlimited;
     return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
 }
