@@ -108,7 +108,7 @@ bool IsShortValueOption(std::string_view arg)
 TCommand Parse(int argc, const char* const* argv)
 {
     TCommand command;
-    bool outputGiven = false, countOrFirst = false;
+    bool writeOptionGiven = false; // --first, --count or --output
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--") {
@@ -152,9 +152,8 @@ TCommand Parse(int argc, const char* const* argv)
             else {
                 command.Output.StandardOutput = value == "-";
                 command.Output.FileName = std::string(value);
-                outputGiven = true;
             }
-            countOrFirst = countOrFirst || valued != std::string_view("--output");
+            writeOptionGiven = true;
             continue;
         }
         if (inlineValue && (name == "--write" || name == "--help" || name == "--version"))
@@ -170,7 +169,7 @@ TCommand Parse(int argc, const char* const* argv)
         else
             throw EUsage(std::string("unexpected argument '") + std::string(arg) + "'");
     }
-    if (!command.Write && !command.Help && !command.Version && (outputGiven || countOrFirst))
+    if (writeOptionGiven && !command.Write && !command.Help && !command.Version)
         throw EUsage("--first, --count and --output go with --write");
     return command;
 }
