@@ -25,5 +25,7 @@ find_program(LUMAK3_WINE NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(LUMAK3_WINE NAMES wine64 wine)
 find_program(LUMAK3_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(LUMAK3_WINESERVER NAMES wineserver)
-set(LUMAK3_WINE_ENVIRONMENT WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all)
+# Wine names Linux files in the locale's character set: UTF-8, so that
+# names beyond ASCII can be made whatever locale the tests start in.
+set(LUMAK3_WINE_ENVIRONMENT WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all LC_ALL=C.UTF-8)
 set(CMAKE_CROSSCOMPILING_EMULATOR env ${LUMAK3_WINE_ENVIRONMENT} ${LUMAK3_WINE})
