@@ -122,7 +122,13 @@ public:
 private:
     enum class TWay { Closed, Rename, InPlace, Direct };
 
+    // Large enough that a long table costs few system calls.
+    static constexpr std::size_t BufferSize = 64 * 1024;
+
     [[noreturn]] void Fail(const char* operation, int errorCode);
+    // The platform's: whether a file is open, and the failure when none is.
+    bool IsOpen() const;
+    [[noreturn]] void FailNotOpen(const char* operation);
     [[noreturn]] void Fail(const char* operation, const std::string& reason);
     void OpenNew();
     void OpenExisting(int fd);

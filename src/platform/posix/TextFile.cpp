@@ -24,8 +24,6 @@
 
 namespace {
 
-// Large enough that a long table costs few system calls.
-constexpr std::size_t BufferSize = 64 * 1024;
 
 // How long a write to a full FIFO waits before it looks at the abort flag.
 constexpr int PollMilliseconds = 50;
@@ -476,14 +474,14 @@ void TTextFile::Fail(const char* operation, int errorCode)
     Fail(operation, SysErrorMessage(errorCode));
 }
 
-TRoom TTextFile::Room() const
+bool TTextFile::IsOpen() const
 {
-    return RoomLeft;
+    return Fd >= 0;
 }
 
-void TTextFile::SetAbortFlag(const std::atomic<bool>* flag)
+void TTextFile::FailNotOpen(const char* operation)
 {
-    AbortFlag = flag;
+    Fail(operation, EBADF);
 }
 
 void TTextFile::Rewrite()
@@ -668,13 +666,6 @@ void TTextFile::WriteAll(const char* data, std::size_t size, const char* operati
     StartWriteback();
 }
 
-void TTextFile::Flush()
-{
-    const std::size_t size = Used;
-    Used = 0;
-    WriteAll(Buffer.get(), size, "writing");
-}
-
 void TTextFile::StartWriteback()
 {
     // A long table reaches the disk while it is written, so that the fsync
@@ -683,35 +674,6 @@ void TTextFile::StartWriteback()
         return;
     ::sync_file_range(Fd, WrittenBack, Written - WrittenBack, SYNC_FILE_RANGE_WRITE);
     WrittenBack = Written;
-}
-
-void TTextFile::Write(std::string_view text)
-{
-    if (Fd < 0)
-        Fail("writing", EBADF);
-    if (Used + text.size() > BufferSize) {
-        Flush();
-        if (text.size() > BufferSize) {
-            WriteAll(text.data(), text.size(), "writing");
-            return;
-        }
-    }
-    std::memcpy(Buffer.get() + Used, text.data(), text.size());
-    Used += text.size();
-}
-
-void TTextFile::WriteLn(std::string_view text)
-{
-    constexpr std::string_view eol = "\r\n";
-    if (Fd >= 0 && Used + text.size() + eol.size() <= BufferSize) {
-        std::memcpy(Buffer.get() + Used, text.data(), text.size());
-        Used += text.size();
-        std::memcpy(Buffer.get() + Used, eol.data(), eol.size());
-        Used += eol.size();
-        return;
-    }
-    Write(text);
-    Write(eol);
 }
 
 void TTextFile::Close()

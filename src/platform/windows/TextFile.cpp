@@ -30,8 +30,6 @@
 
 namespace {
 
-// Large enough that a long table costs few system calls.
-constexpr std::size_t BufferSize = 64 * 1024;
 
 // Chunk of the final copy in place.
 constexpr DWORD CopyChunk = 1 << 20;
@@ -372,14 +370,14 @@ void TTextFile::Fail(const char* operation, int errorCode)
     Fail(operation, SysErrorMessage(errorCode));
 }
 
-TRoom TTextFile::Room() const
+bool TTextFile::IsOpen() const
 {
-    return RoomLeft;
+    return Handle != nullptr;
 }
 
-void TTextFile::SetAbortFlag(const std::atomic<bool>* flag)
+void TTextFile::FailNotOpen(const char* operation)
 {
-    AbortFlag = flag;
+    Fail(operation, ERROR_INVALID_HANDLE);
 }
 
 void TTextFile::Rewrite()
@@ -555,42 +553,6 @@ void TTextFile::WriteAll(const char* data, std::size_t size, const char* operati
     if (const DWORD error = WriteFully(Handle, data, size))
         Fail(operation, static_cast<int>(error));
     Written += static_cast<std::int64_t>(size);
-}
-
-void TTextFile::Flush()
-{
-    const std::size_t size = Used;
-    Used = 0;
-    WriteAll(Buffer.get(), size, "writing");
-}
-
-void TTextFile::Write(std::string_view text)
-{
-    if (!Handle)
-        Fail("writing", ERROR_INVALID_HANDLE);
-    if (Used + text.size() > BufferSize) {
-        Flush();
-        if (text.size() > BufferSize) {
-            WriteAll(text.data(), text.size(), "writing");
-            return;
-        }
-    }
-    std::memcpy(Buffer.get() + Used, text.data(), text.size());
-    Used += text.size();
-}
-
-void TTextFile::WriteLn(std::string_view text)
-{
-    constexpr std::string_view eol = "\r\n";
-    if (Handle && Used + text.size() + eol.size() <= BufferSize) {
-        std::memcpy(Buffer.get() + Used, text.data(), text.size());
-        Used += text.size();
-        std::memcpy(Buffer.get() + Used, eol.data(), eol.size());
-        Used += eol.size();
-        return;
-    }
-    Write(text);
-    Write(eol);
 }
 
 void TTextFile::Close()
