@@ -5,6 +5,7 @@
 // times.  The counts of evaluations are lumak3_count's.
 #include "Equinox.h"
 #include "Lumak3Unit1.h"
+#include "PlainScan.h"
 #include "ScratchDir.h"
 #include "platform/SysUtils.h"
 
@@ -104,6 +105,25 @@ BENCHMARK_CAPTURE(BM_Run, Scan_years_all_threads, ScanYears, TEquinoxMethod::Fas
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Run, Scan_years_plain_one_thread, ScanYears, TEquinoxMethod::Plain, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+
+// The same scan years' equinoxes by the plain C hourly scan, on one thread:
+// the computation alone, without the rest of the row or any writing.
+void BM_PlainCScan(benchmark::State& state, TRange range)
+{
+    const int first = std::stoi(range.Start);
+    const int last = first + std::stoi(range.Count);
+    for (auto _ : state)
+        for (int year = first; year <= last; ++year)
+            benchmark::DoNotOptimize(PlainScanWindow(EquinoxWindowStart(year)));
+}
+BENCHMARK_CAPTURE(BM_PlainCScan, Scan_years, ScanYears)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 
 BENCHMARK_CAPTURE(BM_Run, Million_years_all_threads, MillionYears, TEquinoxMethod::Fast, 0)
     ->Unit(benchmark::kMillisecond)
@@ -132,6 +152,10 @@ void BM_WindowRun(benchmark::State& state, TRange range)
     WindowRuns(state, range);
 }
 BENCHMARK_CAPTURE(BM_WindowRun, Fast_years, FastYears)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(5);
+BENCHMARK_CAPTURE(BM_WindowRun, Scan_years, ScanYears)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)
     ->Repetitions(5);
@@ -259,6 +283,12 @@ int main(int argc, char** argv)
         window / 1e6, window / 350000, unsynced / 1e6, plain / window, plain / unsynced,
         at("BM_Run/Fast_years_plain_all_threads") / window, window / at("BM_WriteAlone/Fast_years"),
         at("BM_WriteAlone/Fast_years") / 1e6, at("BM_WriteAlone/Fast_years") / 350000);
+    const double plainC = at("BM_PlainCScan/Scan_years");
+    std::printf("Scan years 1000000 .. 1199999: plain C hourly scan on one thread / the window's "
+                "run on every core = %.1f (%.1f ms); each year scanned, on one thread: plain C "
+                "scan / this program's = %.2f\n",
+        plainC / at("BM_WindowRun/Scan_years"), at("BM_WindowRun/Scan_years") / 1e6,
+        plainC / at("BM_Run/Scan_years_plain_one_thread"));
     std::printf("All threads over one: scan years 1000000 .. 1199999 %.2fx, "
                 "fast-search years -180000 .. 169999 %.2fx\n",
         at("BM_Run/Scan_years_one_thread") / at("BM_Run/Scan_years_all_threads"),

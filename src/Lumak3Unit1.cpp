@@ -13,7 +13,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <string>
 
@@ -84,11 +86,14 @@ TEasterDate DateOf(const int& Year, const TEasterDay& Day)
 
 namespace {
 
-// The rest of a year's computation, from its equinox sample on.
-TEasterDay EasterDayFrom(const int& Year, double EQ)
+// The rest of a year's computation, from the start of its equinox window on.
+// Equinox() gives the window's sample; it is asked for only when the choice
+// of the new moon depends on it, and r.EQ stays NaN otherwise.
+template <class TEquinox>
+TEasterDay EasterDayFrom(const int& Year, double start, TEquinox&& Equinox)
 {
     TEasterDay r {};
-    r.EQ = EQ;
+    r.EQ = std::numeric_limits<double>::quiet_NaN();
 
     r.Leap = PositiveMod(Year, 400) == 0 ? 1
         : PositiveMod(Year, 100) == 0    ? 0
@@ -104,8 +109,19 @@ TEasterDay EasterDayFrom(const int& Year, double EQ)
     const auto k
         = static_cast<std::int64_t>(std::floor((Year + f - LunationYear0) * LunationsPerYear)) + 1;
     r.NM = NewMoon0 + SynodicMonth * static_cast<double>(k);
-    // A new moon whose full moon falls before the equinox gives way to the next.
-    if (r.NM + 14 < r.EQ)
+    // A new moon whose full moon falls before the equinox gives way to the
+    // next.  The equinox sample is one of the window's, from start to
+    // start + 7 days at the most: a full moon outside that span settles the
+    // choice without it.  The mean lunation drifts from the calendar by a
+    // day in some 150 years, so outside the millennia around 1900 it always
+    // does.
+    const double fullMoon = r.NM + 14;
+    bool giveWay = fullMoon < start;
+    if (!giveWay && fullMoon < start + EquinoxWindowDays) {
+        r.EQ = Equinox();
+        giveWay = fullMoon < r.EQ;
+    }
+    if (giveWay)
         r.NM += SynodicMonth;
     const double J1 = JulianDate(0, 0, 0, 1, 1, Year, 0, 0);
     r.D = static_cast<std::int64_t>(std::floor(r.NM - J1)) + 1;
@@ -134,14 +150,32 @@ TEasterDay EasterDayOfYear(const int& Year, TEquinoxMethod Method)
 {
     const double start = EquinoxWindowStart(Year);
     const bool fast = Method == TEquinoxMethod::Fast && FastSearchServes(Year);
-    return EasterDayFrom(Year, fast ? EquinoxSearch(start) : EquinoxScan(start));
+    const double EQ = fast ? EquinoxSearch(start) : EquinoxScan(start);
+    TEasterDay r = EasterDayFrom(Year, start, [EQ] { return EQ; });
+    r.EQ = EQ;
+    return r;
 }
 
 TEasterDay TEasterYears::Day(const int& Year)
 {
     const double start = EquinoxWindowStart(Year);
-    return EasterDayFrom(
-        Year, FastSearchServes(Year) ? Searcher.Search(start) : EquinoxScan(start));
+    bool searched = false;
+    const TEasterDay r = EasterDayFrom(Year, start, [&] {
+        searched = true;
+        return FastSearchServes(Year) ? Searcher.Search(start) : EquinoxScan(start);
+    });
+    // A year passed over leaves the next to a full prediction: a guess moved
+    // on over several years misses as often as not.
+    if (!searched)
+        Searcher.ExpectedWrap.reset();
+    return r;
+}
+
+TEquinoxMethod DefaultEquinoxMethod()
+{
+    const char* method = std::getenv("LUMAK3_EQUINOX");
+    return method && std::string_view(method) == "scan" ? TEquinoxMethod::Plain
+                                                        : TEquinoxMethod::Fast;
 }
 
 TEasterDay EasterDayOfYear(const int& Year)

@@ -13,7 +13,7 @@
 
 // The working values of one year's computation.
 struct TEasterDay {
-    double EQ; // Julian date of the equinox sample
+    double EQ; // Julian date of the equinox sample, or NaN where not computed
     double NM; // Julian date of the mean new moon chosen
     int Leap; // 1 in a Gregorian leap year, else 0
     std::int64_t D; // day of the year (1 January = 1) on which NM falls
@@ -32,8 +32,10 @@ TEasterDay EasterDayOfYear(const int& Year);
 
 // The Easter days of consecutive years, as a run computes them: Day for each
 // year in increasing order, each year's equinox search guided by the year
-// before.  Every day is EasterDayOfYear's; years in another order are only
-// slower.
+// before.  Every day is EasterDayOfYear's, except that the equinox sample is
+// found only where the choice of the new moon depends on it, when the full
+// moon falls inside the equinox window; EQ is NaN elsewhere.  Years in
+// another order are only slower.
 class TEasterYears {
 public:
     TEasterDay Day(const int& Year);
@@ -79,10 +81,15 @@ public:
 // the shortest month name.
 std::uint64_t MinimumTableSize(std::int32_t First, std::int32_t Last);
 
-// How the run finds the equinox: the fast search wherever it applies (the
-// program's way), or the plain hourly scan everywhere (for the tests and the
-// benchmark, which compare the two).
+// How the run finds the equinox: the fast search wherever it applies, and
+// only for the years whose row depends on it (the program's way), or the
+// plain hourly scan for every year (the same table, slower: for checking it,
+// and for the tests and the benchmark, which compare the two).
 enum class TEquinoxMethod { Fast, Plain };
+
+// The method a run takes unless told otherwise: Plain when the environment
+// variable LUMAK3_EQUINOX is "scan", else Fast.
+TEquinoxMethod DefaultEquinoxMethod();
 
 // EasterDayOfYear by the given method.
 TEasterDay EasterDayOfYear(const int& Year, TEquinoxMethod Method);
@@ -92,7 +99,7 @@ inline constexpr std::int32_t ChunkYears = 4096;
 
 // How a run computes: the program always runs the defaults.
 struct TRunOptions {
-    TEquinoxMethod Method = TEquinoxMethod::Fast;
+    TEquinoxMethod Method = DefaultEquinoxMethod();
     unsigned Threads = 0; // threads computing the years; 0 for every hardware thread
 };
 

@@ -1,12 +1,15 @@
 // The astronomical Easter date of one year: the method's worked examples,
 // the worked values of single years, and invariants over long ranges checked
 // with an independent weekday computation and calendar.
+#include "Equinox.h"
 #include "Lumak3Unit1.h"
 #include "Lumak3Unit2.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -171,7 +174,7 @@ TEST(EasterDate, DatesBeforeYear1AreSundays)
 TEST(EasterDate, DayPastAprilIsWrittenAsMay)
 {
     // The mean lunation drifts from the Gregorian calendar by about a day in
-    // 130 years; 3824 is the first year whose Easter lies past 30 April.
+    // 150 years; 3824 is the first year whose Easter lies past 30 April.
     const TEasterDate date = EasterDate(3824);
     EXPECT_EQ(date.Day, 2);
     EXPECT_EQ(date.Month, "May");
@@ -185,6 +188,45 @@ TEST(EasterDate, RemoteYearsGiveRealDates)
     for (int year : { -2147483647 - 1, -1000000000, -250000, -20000, 5000, 20000, 250000,
              1000000000, 2147483647 })
         ExpectRealSundays(year, year, false);
+}
+
+// A run's days, chunk by chunk, against each year computed alone with the
+// hourly scan: the same new moon and Easter day.  The run searches for the
+// equinox only where the full moon falls inside the equinox window, which
+// happens in the millennia around 1900 and never far from it.
+TEST(EasterYears, SameDaysAsEachYearAloneSearchingOnlyWhereItDecides)
+{
+    struct TCase {
+        std::int64_t first, last;
+        bool searches; // some year of the range needs the equinox
+    };
+    const TCase cases[] = {
+        { 1583, 1583 + ChunkYears + 100, true }, // two chunks, the second shorter
+        { -3000, -2000, true },
+        { FastSearchLastYear - 500, FastSearchLastYear + 500, false },
+        { 1000000, 1002000, false },
+        { INT32_MIN, INT32_MIN + 1000, false },
+        { INT32_MAX - 1000, INT32_MAX, false },
+    };
+    for (const TCase& c : cases) {
+        std::optional<TEasterYears> chunk;
+        int searched = 0;
+        for (std::int64_t y = c.first; y <= c.last; ++y) {
+            const auto year = static_cast<int>(y);
+            if ((y - c.first) % ChunkYears == 0)
+                chunk.emplace();
+            const TEasterDay run = chunk->Day(year);
+            const TEasterDay alone = EasterDayOfYear(year, TEquinoxMethod::Plain);
+            ASSERT_EQ(run.NM, alone.NM) << year;
+            ASSERT_EQ(run.D, alone.D) << year;
+            ASSERT_EQ(run.E, alone.E) << year;
+            if (!std::isnan(run.EQ)) {
+                ASSERT_EQ(run.EQ, alone.EQ) << year;
+                ++searched;
+            }
+        }
+        EXPECT_EQ(searched > 0, c.searches) << c.first << ": " << searched << " searched";
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The window, in process on Qt's offscreen platform: layout, defaults, keys,
 // the "Finished" box, the error report and Cancel, with key clicks sent into
 // the real widgets.
+#include "LongRun.h"
 #include "Lumak3Unit1.h"
 #include "Lumak3Unit1Form.h"
 #include "ScratchDir.h"
@@ -420,7 +421,7 @@ const std::string EarlierTable = "the earlier table\r\n";
 TEST_F(EasterFormTest, LongRunShowsProgressBoxAndStopKeepsEarlierFile)
 {
     std::ofstream(ResultFileName, std::ios::binary) << EarlierTable;
-    // Years far from 1900 take tens of microseconds each: a run of seconds.
+    const TScanEveryYear scanning; // a run of seconds
     edit(form->Edit1)->setText("1000000000");
     edit(form->Edit2)->setText("1000000");
     RunSeen seen;
@@ -476,6 +477,7 @@ TEST_F(EasterFormTest, LongRunShowsProgressBoxAndStopKeepsEarlierFile)
 
 TEST_F(EasterFormTest, StatusLineChangesAboutOnceASecond)
 {
+    const TScanEveryYear scanning;
     edit(form->Edit1)->setText("1000000000");
     edit(form->Edit2)->setText("3000000");
     // Each change of the status line's text is a change of its name that a
@@ -517,6 +519,7 @@ TEST_F(EasterFormTest, StatusLineChangesAboutOnceASecond)
 TEST_F(EasterFormTest, ClosingDuringARunStopsItThenCloses)
 {
     std::ofstream(ResultFileName, std::ios::binary) << EarlierTable;
+    const TScanEveryYear scanning;
     edit(form->Edit1)->setText("1000000000");
     edit(form->Edit2)->setText("1000000");
     QSignalSpy finished(window(), &QDialog::finished);
@@ -616,6 +619,7 @@ TEST(DialogFrame, OnWaylandTitleAndCloseBoxOnly)
     EXPECT_EQ(finishedBoxes, 1);
 
     // The progress box: its close box stops the run.
+    const TScanEveryYear scanning;
     static_cast<QLineEdit*>(form.Edit1->Handle())->setText("1000000000");
     static_cast<QLineEdit*>(form.Edit2->Handle())->setText("3000000");
     int progressBoxes = -1;

@@ -48,18 +48,19 @@ TEST(Equinox, ScanTakesLastSampleWhenLongitudeDoesNotWrap)
     EXPECT_GT(EQ + HourStep, start + EquinoxWindowDays);
 }
 
-// Every year from first to last, as a run from first computes them (in
-// chunks of ChunkYears, each year's guess from the year before within a
+// Every year from first to last, searched as a run from first searches them
+// (in chunks of ChunkYears, each year's guess from the year before within a
 // chunk), and as a year alone computes it: both samples are the scan's.
 void ExpectSameAsScan(int first, int last)
 {
-    std::optional<TEasterYears> chunk;
+    std::optional<TEquinoxSearcher> chunk;
     for (std::int64_t y = first; y <= last; ++y) {
         const auto year = static_cast<int>(y);
         if ((y - first) % ChunkYears == 0)
             chunk.emplace();
-        const double scan = EquinoxScan(EquinoxWindowStart(year));
-        ASSERT_EQ(chunk->Day(year).EQ, scan) << year;
+        const double start = EquinoxWindowStart(year);
+        const double scan = EquinoxScan(start);
+        ASSERT_EQ(chunk->Search(start), scan) << year;
         ASSERT_EQ(EasterDayOfYear(year).EQ, scan) << year;
     }
 }

@@ -1,6 +1,7 @@
 // The run on every core: the same bytes for any number of threads, progress
 // that reaches the last year, and a stop that leaves the earlier table.
 #include "Equinox.h"
+#include "LongRun.h"
 #include "Lumak3Unit1.h"
 #include "ScratchDir.h"
 #include "platform/SysUtils.h"
@@ -65,7 +66,8 @@ TEST_F(RunControl, StopLeavesTheEarlierTable)
 {
     const std::string earlier = "the earlier table\r\n";
     std::ofstream(ResultFileName, std::ios::binary) << earlier;
-    // Scan years, some seconds' worth: stopped once 20,000 of them are written.
+    // Scan years, each scanned, some seconds' worth: stopped once 20,000 of
+    // them are written.
     // The watcher also ends when the run does, however it ends.
     TRunProgress progress;
     std::atomic<bool> ended = false;
@@ -84,7 +86,8 @@ TEST_F(RunControl, StopLeavesTheEarlierTable)
     EXPECT_THROW(
         {
             const TNoteEnd noteEnd { ended };
-            EasterTableRun("1000000", "2000000", &progress);
+            EasterTableRun(
+                "1000000", "2000000", &progress, {}, TRunOptions { TEquinoxMethod::Plain });
         },
         EAbort);
     watcher.join();
@@ -99,6 +102,29 @@ TEST_F(RunControl, StopBeforeStartWritesNothing)
     progress.StopRequested = true;
     EXPECT_THROW(EasterTableRun("1950", "100", &progress), EAbort);
     EXPECT_TRUE(Entries().empty());
+}
+
+TEST(RunOptions, ScanEveryYearOnlyWhenTheEnvironmentSaysScan)
+{
+    const struct {
+        const char* value; // nullptr: not set
+        TEquinoxMethod method;
+    } cases[] = {
+        { nullptr, TEquinoxMethod::Fast },
+        { "scan", TEquinoxMethod::Plain },
+        { "", TEquinoxMethod::Fast },
+        { "SCAN", TEquinoxMethod::Fast },
+        { "scan ", TEquinoxMethod::Fast },
+    };
+    const TScanEveryYear restores; // the variable as it was, afterwards
+    for (const auto& c : cases) {
+#ifdef _WIN32
+        if (c.value && !*c.value)
+            continue; // an empty value cannot be set on Windows
+#endif
+        TScanEveryYear::Set(c.value);
+        EXPECT_EQ(TRunOptions().Method, c.method) << (c.value ? c.value : "(not set)");
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // succeed, keeping its owner, links and metadata, following links by the
 // kernel's rules; every failure, stop or signal before the new table is
 // complete leaves the earlier table byte for byte and no other file.
+#include "LongRun.h"
 #include "Lumak3Unit1.h"
 #include "ScratchDir.h"
 #include "platform/SysUtils.h"
@@ -753,7 +754,7 @@ TEST_F(TableFile, FifoWithReaderIsWrittenInPlace)
     EXPECT_EQ(received, Fixture());
 }
 
-// Starts a long run (scan years, some seconds' worth) in a child process,
+// Starts a long run (scan years, each scanned, some seconds' worth) in a child process,
 // waits the given time, sends the signal and returns how the child ended.
 // With exitAfter the child's main thread calls exit instead, as a toolkit
 // does when its display goes.
@@ -762,6 +763,7 @@ int StatusOfRunEndedBy(int sig, int milliseconds, bool noUnnamedFiles, bool exit
     const pid_t pid = fork();
     if (pid == 0) {
         NoUnnamedFiles = noUnnamedFiles;
+        const TScanEveryYear scanning;
         if (exitAfter) {
             std::thread([] { FailureOf("1000000", "2000000"); }).detach();
             usleep(static_cast<useconds_t>(milliseconds) * 1000);

@@ -7,6 +7,7 @@
 // Run under Wine here, which may differ from Windows: share modes are kept
 // by Wine's server, and file attributes and permissions are mapped onto
 // Linux's (root ignores them where Windows would not).
+#include "LongRun.h"
 #include "Lumak3Unit1.h"
 #include "ScratchDir.h"
 #include "platform/SysUtils.h"
@@ -141,8 +142,8 @@ TEST_F(TableFileWindows, FileOpenedDuringTheRunKeepsTheEarlierTable)
     });
     std::string error = "no error";
     try {
-        // Scan years: long enough for the opener.
-        EasterTableRun("1000000", "40000", &progress);
+        // Scan years, each scanned: long enough for the opener.
+        EasterTableRun("1000000", "40000", &progress, {}, TRunOptions { TEquinoxMethod::Plain });
     } catch (const EInOutError& e) {
         error = e.what();
     }
@@ -237,8 +238,9 @@ TEST_F(TableFileWindows, NamesBeyondAsciiAreUtf8)
 TEST_F(TableFileWindows, KilledRunLeavesNoNewFile)
 {
     WriteBytes(ResultFileName, Earlier);
-    // A child writing a long table of scan years, killed once its new file
-    // has taken some of it.
+    // A child writing a long table of scan years, each scanned, killed once
+    // its new file has taken some of it.
+    const TScanEveryYear scanning;
     std::wstring command = L"\"" LUMAK3_WRITE_TABLE L"\" 1000000 10000000 .";
     STARTUPINFOW startup {};
     startup.cb = sizeof startup;

@@ -116,12 +116,12 @@ rows() { program --write -f "$1" -n "$2" -o - | tail -n +8 | wc -l; }
 [[ $(rows 2008 0) == 1 && $(rows -5 -3) == 1 && $(rows 2147483600 100) == 48 ]] &&
   passed=$((passed + 1)) || fail "row counts: $(rows 2008 0) $(rows -5 -3) $(rows 2147483600 100)"
 
-# SIGINT and SIGTERM stop a long run (scan years), keep the earlier file,
+# SIGINT and SIGTERM stop a long run (scan years, each scanned), keep the earlier file,
 # leave nothing else and end the program as the signal does.
 for sig in INT TERM; do
   rm -rf ./* && printf 'earlier\r\n' >LUMAK3.REZ
   # (a background job of a script starts with SIGINT ignored: restore it)
-  env --default-signal=INT "$exe" --write -f 1000000000 -n 1000000 2>"$work/.err" &
+  env --default-signal=INT LUMAK3_EQUINOX=scan "$exe" --write -f 1000000000 -n 1000000 2>"$work/.err" &
   pid=$!
   sleep 0.5
   kill -"$sig" "$pid"
@@ -138,7 +138,7 @@ done
 # On a terminal a run that lasts shows one progress line on standard error,
 # updated in place and cleared at the end.
 rm -rf ./*
-script -qec "$exe --write -f 1000000 -n 200000 2>&1 >/dev/null" /dev/null >"$work/.out" </dev/null
+LUMAK3_EQUINOX=scan script -qec "$exe --write -f 1000000 -n 200000 2>&1 >/dev/null" /dev/null >"$work/.out" </dev/null
 screen=$(tr '\r' '\n' <"$work/.out")
 if grep -qE '^[0-9,]+ of 200,001 years, [0-9]+ %, (about [0-9].* left|estimating the time left)' <<<"$screen" &&
   [[ "$(tail -c 4 "$work/.out" | od -An -c | tr -d ' ')" == '\r033[K' ]] && [[ -s LUMAK3.REZ ]]; then

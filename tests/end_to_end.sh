@@ -72,6 +72,9 @@ start_run() {
 mkdir "$work/run"
 cd "$work/run"
 [[ "$scenario" == enter-finished-altc ]] || echo "earlier table" >LUMAK3.REZ
+# The long runs scan every year: years far from 1900 then take microseconds
+# each, and a run of a million of them lasts seconds.
+[[ "$scenario" == enter-finished-altc ]] || export LUMAK3_EQUINOX=scan
 "$program" 2>"$work/app.log" &
 app=$!
 form=$(wait_window EasterForm) ||
@@ -95,7 +98,6 @@ case "$scenario" in
     wait "$app" || fail "program exited with status $?"
     ;;
   escape-stops)
-    # Years far from 1900 take tens of microseconds each: a run of seconds.
     start_run 1000000000 1000000
     box=$(wait_window lumak3) || fail "no progress box"
     xdotool windowfocus --sync "$box"
