@@ -17,6 +17,11 @@
 #include <thread>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 #include <io.h>
 #define isatty _isatty
 #define fileno _fileno
@@ -183,12 +188,33 @@ extern "C" void AskToStop(int sig)
     StopSignal.store(sig);
 }
 
+#ifdef _WIN32
+// Set once the run has ended, however it ended.
+HANDLE RunEnded = nullptr;
+
+// Windows' console events stand for the signals.  Ctrl+C and Ctrl+Break ask
+// the run to stop, as SIGINT does.  Closing the console, logging off and
+// shutting down end the process as soon as the handler returns, so then the
+// handler also waits for the run to end: a table being put in place is
+// finished, not cut off half copied (Windows waits some seconds for it).
+BOOL WINAPI OnConsoleEvent(DWORD event)
+{
+    const bool ending = event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT
+        || event == CTRL_SHUTDOWN_EVENT;
+    AskToStop(ending ? SIGTERM : SIGINT);
+    if (ending && RunEnded)
+        ::WaitForSingleObject(RunEnded, INFINITE);
+    return TRUE;
+}
+#endif
+
 void CatchStopSignals()
 {
-    for (const int sig : { SIGINT, SIGTERM }) {
 #ifdef _WIN32
-        std::signal(sig, AskToStop);
+    RunEnded = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 #else
+    for (const int sig : { SIGINT, SIGTERM }) {
         struct sigaction old { };
         if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
             continue; // nohup and the like keep theirs
@@ -196,14 +222,28 @@ void CatchStopSignals()
         action.sa_handler = AskToStop;
         sigemptyset(&action.sa_mask);
         ::sigaction(sig, &action, nullptr);
-#endif
     }
+#endif
 }
 
-// Ends the process as the signal that stopped the run would have.
+// The run has ended: nothing waits for it any longer.
+void NoteRunEnded()
+{
+#ifdef _WIN32
+    if (RunEnded)
+        ::SetEvent(RunEnded);
+#endif
+}
+
+// Ends the process as the signal that stopped the run would have; on
+// Windows as Ctrl+C ends a console program, with STATUS_CONTROL_C_EXIT.
 [[noreturn]] void EndBySignal(int sig)
 {
     std::fflush(stdout);
+#ifdef _WIN32
+    (void)sig;
+    ::ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+#endif
     std::signal(sig, SIG_DFL);
     std::raise(sig);
     std::_Exit(128 + sig);
@@ -285,6 +325,7 @@ int Write(const TCommand& command)
     } catch (const std::exception& e) {
         failure = e.what();
     }
+    NoteRunEnded();
     if (const int sig = StopSignal.load())
         EndBySignal(sig);
     if (failure) {

@@ -93,6 +93,23 @@ for range in "1650 350" "2008 0" "-5 -3" "2147483600 100"; do
     passed=$((passed + 1)) || fail "range $range: standard output and file differ"
 done
 if [[ -n "$emulator" ]]; then
+  # Ctrl+C (Wine turns SIGINT into the console's Ctrl+C event) stops a long
+  # run, keeps the earlier file, leaves nothing else, and ends the program
+  # with STATUS_CONTROL_C_EXIT (0xC000013A, of which a POSIX parent sees 0x3A).
+  rm -rf ./* && printf 'earlier\r\n' >LUMAK3.REZ
+  env --default-signal=INT LUMAK3_EQUINOX=scan "$emulator" "$exe" --write -f 1000000000 \
+    -n 1000000 2>"$work/.err" &
+  pid=$!
+  sleep 2
+  kill -INT "$pid"
+  wait "$pid"
+  got=$?
+  errors=$(grep -v '^wine: Read access denied for device' "$work/.err")
+  if [[ $got == 58 && "$(cat LUMAK3.REZ)" == $'earlier\r' && $(ls -A | grep -vc '^\.\(out\|err\)$') == 1 && -z "$errors" ]]; then
+    passed=$((passed + 1))
+  else
+    fail "Ctrl+C: status $got, files $(ls -A | tr '\n' ' '), stderr $errors"
+  fi
   echo "$passed passed, $failed failed"
   [[ $failed == 0 ]]
   exit

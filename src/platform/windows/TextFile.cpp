@@ -620,8 +620,9 @@ void TTextFile::CommitByRename()
     NewPath.clear();
 }
 
-// Unlike the POSIX half, nothing holds back an ending event during the final
-// copy: Ctrl+C and the console's close are the front end's to handle.
+// Unlike the POSIX half, nothing here holds back an ending event during the
+// final copy: the command line's console handler lets a run that has got
+// this far finish before the process ends.
 void TTextFile::CommitInPlace()
 {
     const auto size = static_cast<std::uint64_t>(Written);
