@@ -5,6 +5,7 @@
 #include "Lumak3Unit1.h"
 #include "Lumak3Unit1Form.h"
 #include "ScratchDir.h"
+#include "platform/qt/QtHandle.h"
 
 #include <gtest/gtest.h>
 
@@ -100,15 +101,15 @@ protected:
     }
     QDialog* window() const
     {
-        return static_cast<QDialog*>(form->Handle());
+        return static_cast<QDialog*>(QtWidget(form->Handle()));
     }
     QLineEdit* edit(TEdit* e) const
     {
-        return static_cast<QLineEdit*>(e->Handle());
+        return static_cast<QLineEdit*>(QtWidget(e->Handle()));
     }
     QPushButton* button(TButton* b) const
     {
-        return static_cast<QPushButton*>(b->Handle());
+        return static_cast<QPushButton*>(QtWidget(b->Handle()));
     }
 
     // Presses a key in a widget and returns the box the run ended with.
@@ -145,7 +146,7 @@ TEST_F(EasterFormTest, WindowIsAFixedDialog)
 // The text a control shows: a label's caption, a field's text, a button's.
 QString ShownText(TControl* control)
 {
-    QWidget* w = control->Handle();
+    QWidget* w = QtWidget(control->Handle());
     if (auto* label = qobject_cast<QLabel*>(w))
         return label->text();
     if (auto* line = qobject_cast<QLineEdit*>(w))
@@ -173,7 +174,7 @@ TEST_F(EasterFormTest, ControlsShowTheirWholeTextsInsideTheWindowApart)
         { "Button2", form->Button2, "&Cancel" },
     };
     for (const Case& c : cases) {
-        QWidget* w = c.control->Handle();
+        QWidget* w = QtWidget(c.control->Handle());
         EXPECT_EQ(ShownText(c.control), c.text) << c.name;
         // Wide and high enough for the text in the font it got, inside the
         // window, and clear of every other control.
@@ -183,7 +184,8 @@ TEST_F(EasterFormTest, ControlsShowTheirWholeTextsInsideTheWindowApart)
         EXPECT_TRUE(window()->rect().contains(w->geometry())) << c.name;
         for (const Case& other : cases) {
             if (&other != &c) {
-                EXPECT_FALSE(w->geometry().intersects(other.control->Handle()->geometry()))
+                EXPECT_FALSE(
+                    w->geometry().intersects(QtWidget(other.control->Handle())->geometry()))
                     << c.name << " and " << other.name;
             }
         }
@@ -195,13 +197,14 @@ TEST_F(EasterFormTest, ControlsShowTheirWholeTextsInsideTheWindowApart)
     // to the right of the fields, Start above Cancel.
     for (const auto& [label, field] :
         { std::pair { form->Label3, form->Edit1 }, std::pair { form->Label4, form->Edit2 } }) {
-        const QRect l = label->Handle()->geometry(), f = field->Handle()->geometry();
+        const QRect l = QtWidget(label->Handle())->geometry(),
+                    f = QtWidget(field->Handle())->geometry();
         EXPECT_LT(l.right(), f.left());
         EXPECT_TRUE(l.top() <= f.bottom() && f.top() <= l.bottom());
     }
-    const QRect start = form->Button1->Handle()->geometry();
-    const QRect cancel = form->Button2->Handle()->geometry();
-    EXPECT_GT(start.left(), form->Edit1->Handle()->geometry().right());
+    const QRect start = QtWidget(form->Button1->Handle())->geometry();
+    const QRect cancel = QtWidget(form->Button2->Handle())->geometry();
+    EXPECT_GT(start.left(), QtWidget(form->Edit1->Handle())->geometry().right());
     EXPECT_EQ(start.left(), cancel.left());
     EXPECT_LT(start.bottom(), cancel.top());
     EXPECT_TRUE(button(form->Button1)->isDefault());
@@ -210,7 +213,7 @@ TEST_F(EasterFormTest, ControlsShowTheirWholeTextsInsideTheWindowApart)
 
 TEST_F(EasterFormTest, FontIsElevenPixelSansWithArialMetrics)
 {
-    const QFont font = form->Label2->Handle()->font();
+    const QFont font = QtWidget(form->Label2->Handle())->font();
     EXPECT_EQ(font.family(), "MS Sans Serif");
     EXPECT_EQ(font.pixelSize(), 11);
     EXPECT_EQ(QFontInfo(font).family(), "Liberation Sans");
@@ -226,15 +229,15 @@ TEST_F(EasterFormTest, WindowShowsTheProgramsIcon)
 
 TEST_F(EasterFormTest, FieldsAreNamedForScreenReaders)
 {
-    EXPECT_EQ(form->Edit1->Handle()->accessibleName(), "Start year");
-    EXPECT_EQ(form->Edit2->Handle()->accessibleName(), "Nr of years");
+    EXPECT_EQ(QtWidget(form->Edit1->Handle())->accessibleName(), "Start year");
+    EXPECT_EQ(QtWidget(form->Edit2->Handle())->accessibleName(), "Nr of years");
 }
 
 TEST_F(EasterFormTest, FocusStartsInFirstFieldAndTabCycles)
 {
-    EXPECT_EQ(QApplication::focusWidget(), form->Edit1->Handle());
-    QWidget* const order[] = { form->Edit2->Handle(), form->Button1->Handle(),
-        form->Button2->Handle(), form->Edit1->Handle() };
+    EXPECT_EQ(QApplication::focusWidget(), QtWidget(form->Edit1->Handle()));
+    QWidget* const order[] = { QtWidget(form->Edit2->Handle()), QtWidget(form->Button1->Handle()),
+        QtWidget(form->Button2->Handle()), QtWidget(form->Edit1->Handle()) };
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next);
@@ -245,8 +248,8 @@ TEST_F(EasterFormTest, EnterInEitherFieldRunsAndShowsFinished)
 {
     for (TEdit* field : { form->Edit1, form->Edit2 }) {
         fs::remove(ResultFileName);
-        field->Handle()->setFocus();
-        const BoxSeen box = PressExpectingBox(field->Handle(), Qt::Key_Return);
+        QtWidget(field->Handle())->setFocus();
+        const BoxSeen box = PressExpectingBox(QtWidget(field->Handle()), Qt::Key_Return);
         ASSERT_TRUE(box.shown);
         EXPECT_EQ(box.text, "Finished");
         EXPECT_EQ(box.title, "form_tests"); // the program's name, not the desktop entry's id
@@ -302,8 +305,8 @@ TEST_F(EasterFormTest, EscapeDoesNothing)
 {
     for (TWinControl* control :
         std::initializer_list<TWinControl*> { form->Edit1, form->Button1 }) {
-        control->Handle()->setFocus();
-        QTest::keyClick(control->Handle(), Qt::Key_Escape);
+        QtWidget(control->Handle())->setFocus();
+        QTest::keyClick(QtWidget(control->Handle()), Qt::Key_Escape);
         EXPECT_TRUE(window()->isVisible());
     }
     EXPECT_FALSE(fs::exists(ResultFileName));
@@ -582,7 +585,7 @@ TEST(DialogFrame, OnWaylandTitleAndCloseBoxOnly)
     const TScratchDir scratch;
     TEasterForm form(nullptr);
     form.Show();
-    auto* window = static_cast<QDialog*>(form.Handle());
+    auto* window = static_cast<QDialog*>(QtWidget(form.Handle()));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     // The boxes of a window's frame, and that it has no other frame.
     auto frameBoxes = [](QWidget* w) {
@@ -595,7 +598,7 @@ TEST(DialogFrame, OnWaylandTitleAndCloseBoxOnly)
     ASSERT_EQ(formBoxes.size(), 1);
     EXPECT_EQ(formBoxes[0]->accessibleName(), "Close");
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
-    const QRect client = form.Edit1->Handle()->parentWidget()->geometry();
+    const QRect client = QtWidget(form.Edit1->Handle())->parentWidget()->geometry();
     EXPECT_GT(client.top(), formBoxes[0]->geometry().bottom());
     EXPECT_TRUE(window->rect().contains(client));
 
@@ -614,14 +617,14 @@ TEST(DialogFrame, OnWaylandTitleAndCloseBoxOnly)
             QTest::mouseClick(boxes[0], Qt::LeftButton);
     });
     pollFinished.start(10);
-    QTest::mouseClick(static_cast<QPushButton*>(form.Button1->Handle()), Qt::LeftButton);
+    QTest::mouseClick(static_cast<QPushButton*>(QtWidget(form.Button1->Handle())), Qt::LeftButton);
     pollFinished.stop();
     EXPECT_EQ(finishedBoxes, 1);
 
     // The progress box: its close box stops the run.
     const TScanEveryYear scanning;
-    static_cast<QLineEdit*>(form.Edit1->Handle())->setText("1000000000");
-    static_cast<QLineEdit*>(form.Edit2->Handle())->setText("3000000");
+    static_cast<QLineEdit*>(QtWidget(form.Edit1->Handle()))->setText("1000000000");
+    static_cast<QLineEdit*>(QtWidget(form.Edit2->Handle()))->setText("3000000");
     int progressBoxes = -1;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -636,7 +639,7 @@ TEST(DialogFrame, OnWaylandTitleAndCloseBoxOnly)
             Qt::LeftButton);
     });
     poll.start(10);
-    QTest::mouseClick(static_cast<QPushButton*>(form.Button1->Handle()), Qt::LeftButton);
+    QTest::mouseClick(static_cast<QPushButton*>(QtWidget(form.Button1->Handle())), Qt::LeftButton);
     poll.stop();
     EXPECT_EQ(progressBoxes, 1);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -670,14 +673,14 @@ TEST(Toolkit, ControlsAndDialogFrameTakeTheSizesGiven)
         label->SetBounds(10, 60, 5, 5);
         label->SetCaption("A caption wider than five pixels");
         form.Show();
-        QWidget* w = form.Handle();
+        QWidget* w = QtWidget(form.Handle());
         EXPECT_EQ(w->size(), QSize(300, 150)) << frameFirst;
         EXPECT_EQ(w->minimumSize(), QSize(300, 150)) << frameFirst;
         EXPECT_EQ(w->maximumSize(), QSize(300, 150)) << frameFirst;
         EXPECT_EQ(w->pos(), QPoint(40, 30)) << frameFirst;
-        EXPECT_EQ(edit->Handle()->geometry(), QRect(10, 20, 100, 21)) << frameFirst;
-        EXPECT_EQ(label->Handle()->pos(), QPoint(10, 60)) << frameFirst;
-        EXPECT_GT(label->Handle()->width(), 100) << frameFirst;
+        EXPECT_EQ(QtWidget(edit->Handle())->geometry(), QRect(10, 20, 100, 21)) << frameFirst;
+        EXPECT_EQ(QtWidget(label->Handle())->pos(), QPoint(10, 60)) << frameFirst;
+        EXPECT_GT(QtWidget(label->Handle())->width(), 100) << frameFirst;
     }
 }
 

@@ -1,7 +1,9 @@
 // A small form-and-handler toolkit: the application object, forms, labels,
 // single-line edits and push buttons, the modal message box and the default
-// report of an error that escapes a handler.  Built on Qt Widgets, which
-// only Forms.cpp sees; nothing here knows about Easter.
+// report of an error that escapes a handler.  What every window system
+// shares is in Forms.cpp; each window system has a back end of its own
+// (qt/ on Linux), chosen when building, and nothing here names it.  Nothing
+// here knows about Easter.
 #pragma once
 
 #include <exception>
@@ -10,15 +12,10 @@
 #include <string>
 #include <vector>
 
-class QWidget;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QApplication;
-class TFormWindow;
-class TDialogFrame;
-class TProgressDialog;
-class TWindowWatch;
+// The window system's object behind a control, a form or a box, opaque
+// outside the back end that made it.
+struct TNativeHandle;
+using THandle = TNativeHandle*;
 
 class TObject {
 public:
@@ -50,14 +47,15 @@ class TForm;
 class TControl : public TComponent {
 public:
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
-    QWidget* Handle() const
+    THandle Handle() const
     {
-        return Widget;
+        return NativeHandle;
     }
 
 protected:
-    TControl(TForm* AOwner, QWidget* AWidget);
-    QWidget* Widget;
+    // Takes the back end's control, made for AOwner.
+    TControl(TForm* AOwner, THandle AHandle);
+    THandle NativeHandle;
 };
 
 // A control that takes the focus, in its form's tab order.
@@ -70,7 +68,7 @@ public:
     }
 
 protected:
-    TWinControl(TForm* AOwner, QWidget* AWidget);
+    TWinControl(TForm* AOwner, THandle AHandle);
 
 private:
     TForm* Form;
@@ -88,7 +86,6 @@ public:
 
 private:
     void AdjustBounds();
-    QLabel* Label;
 };
 
 // A single-line edit box; it takes text of any length.
@@ -97,9 +94,6 @@ public:
     explicit TEdit(TForm* AOwner);
     void SetText(const std::string& AText);
     std::string Text() const;
-
-private:
-    QLineEdit* Edit;
 };
 
 // A push button; an ampersand in the caption marks its access key (Alt+key).
@@ -110,14 +104,12 @@ public:
     void SetCaption(const std::string& ACaption);
     void SetDefault(bool ADefault);
     TNotifyEvent OnClick;
-
-private:
-    QPushButton* Button;
 };
 
 // bsDialog: title and close box only, no minimise or maximise box, fixed size.
-// On Wayland, where Qt's own title bar would show minimise and maximise
-// boxes, the form draws this frame itself.
+// Where the window system's own title bar would show minimise and maximise
+// boxes whatever the window asks (Qt on Wayland), the form draws this frame
+// itself.
 enum class TFormBorderStyle { bsDialog };
 enum class TColor { clBtnFace };
 
@@ -143,22 +135,22 @@ public:
     void Show();
     // Asks the form to close: OnCloseQuery may refuse.
     void Close();
-    QWidget* Handle() const;
+    THandle Handle() const;
 
     // Asked before the form closes, by Close or by the window's close box;
     // setting CanClose to false keeps it open.
     std::function<void(TObject* Sender, bool& CanClose)> OnCloseQuery;
 
+    // The back end's part of the form.
+    struct TNative;
+
 private:
     friend class TWinControl;
     friend class TControl;
+    // Gives the controls with a tab order that order, the lowest first.
     void ApplyTabOrder();
 
-    friend class TFormWindow;
-    TFormWindow* Window;
-    // Where the controls go: the window, or inside the frame the form draws.
-    QWidget* Client;
-    TDialogFrame* Frame = nullptr;
+    std::unique_ptr<TNative> Native;
     TWinControl* ActiveControl = nullptr;
     std::vector<TWinControl*> TabControls;
 };
@@ -169,12 +161,12 @@ public:
     TApplication();
     ~TApplication() override;
 
-    // Starts the window system: Wayland where the session's display answers
-    // and Qt has its plugin, else X11, unless QT_QPA_PLATFORM names Qt's
-    // platform.  When no display can be opened the program ends with status
-    // 1 and one line on stderr naming the display and what to install or set.
-    // The window system's own command-line arguments (-platform, -style,
-    // -reverse) are passed on to it.
+    // Starts the window system.  On Linux: Wayland where the session's
+    // display answers and Qt has its plugin, else X11, unless QT_QPA_PLATFORM
+    // names Qt's platform; when no display can be opened the program ends
+    // with status 1 and one line on stderr naming the display and what to
+    // install or set.  The window system's own command-line arguments
+    // (-platform, -style, -reverse) are passed on to it.
     void Initialize(int argc = 0, char** argv = nullptr);
     // Creates a form owned by the application; the first one is the main form.
     template <class T> void CreateForm(T*& Reference)
@@ -188,10 +180,10 @@ public:
     void Run();
 
     // How the desktop knows the program, to be set before the first form
-    // is shown: the id of its desktop entry, which is also its windows'
-    // Wayland app id and X11 WM_CLASS (instance and class), and the icon of
-    // its windows, the icon theme's of that name or else the SVG built into
-    // the program as the Qt resource ":/icons/<IconName>.svg".
+    // is shown: the id of its desktop entry, which on Linux is also its
+    // windows' Wayland app id and X11 WM_CLASS (instance and class), and the
+    // icon of its windows, the icon theme's of that name or else the SVG
+    // built into the program as the resource ":/icons/<IconName>.svg".
     void SetDesktopIdentity(const std::string& DesktopFileId, const std::string& IconName);
 
     // Caption of message boxes: the program's name.
@@ -204,9 +196,11 @@ public:
 
     TForm* MainForm = nullptr;
 
+    // The back end's part of the application.
+    struct TNative;
+
 private:
-    std::unique_ptr<QApplication> App;
-    std::unique_ptr<TWindowWatch> Watch;
+    std::unique_ptr<TNative> Native;
 };
 
 extern TApplication* Application;
@@ -250,10 +244,13 @@ public:
     void SetStatus(const std::string& Status);
     void SetButtonEnabled(bool Enabled);
     void Show();
-    QWidget* Handle() const;
+    THandle Handle() const;
 
     std::function<void()> OnStop;
 
+    // The back end's part of the box.
+    struct TNative;
+
 private:
-    TProgressDialog* Dialog;
+    std::unique_ptr<TNative> Native;
 };
