@@ -4,6 +4,8 @@
 
 #ifdef LUMAK3_WINDOW
 #include "Lumak3Unit1Form.h"
+
+#include <exception>
 #else
 #include <cstdio>
 #endif
@@ -15,13 +17,18 @@ int main(int argc, char** argv)
 #ifdef LUMAK3_WINDOW
     Application->Initialize(argc, argv);
     Application->SetDesktopIdentity("invalid.lumak3.lumak3", "lumak3");
-    Application->CreateForm(EasterForm);
+    try {
+        Application->CreateForm(EasterForm);
+    } catch (const std::exception& e) {
+        // The window could not be made: said in a box, as any error is.
+        Application->ShowException(e);
+        return 1;
+    }
     Application->Run();
     return 0;
 #else
-    std::fputs("lumak3: the window is not in this build yet (on Windows it comes with a later "
-               "version); write the table with --write, see --help\n",
-        stderr);
+    std::fputs(
+        "lumak3: this build has no window; write the table with --write, see --help\n", stderr);
     return 1;
 #endif
 }

@@ -1,17 +1,38 @@
 #!/bin/sh
-# wine_session.sh start|stop WINESERVER WINE
+# wine_session.sh start|stop WINESERVER WINE [DISPLAY-DIR]
 # One Wine server, and the services of its session, for a whole CTest run
 # (WINEPREFIX given in the environment).  They live on in the background
 # with their output sent nowhere: a test whose Wine started them would
 # otherwise keep CTest waiting on its output until the server ends.
+# With DISPLAY-DIR, the session also gets an X display of its own (Xvfb),
+# whose number is written to DISPLAY-DIR/display for the window's tests:
+# Wine's desktop process serves the display it started on, so every window
+# of the session goes there.
 set -eu
 case "$1" in
   start)
     # A server left by the build's test discovery ends by itself within
     # seconds; one already kept for a run (a repeated CTest) stays in use.
     timeout 10 "$2" -w || true
+    if [ -n "${4:-}" ] && command -v Xvfb >/dev/null; then
+      mkdir -p "$4"
+      rm -f "$4/display"
+      setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$4/display" \
+        </dev/null >/dev/null 2>&1 &
+      echo $! >"$4/xvfb.pid"
+      for _ in $(seq 100); do [ -s "$4/display" ] && break; sleep 0.1; done
+      DISPLAY=":$(cat "$4/display")"
+      export DISPLAY
+    fi
     "$2" -p </dev/null >/dev/null 2>&1 || true
-    "$3" wineboot --init </dev/null >/dev/null 2>&1 ;;
+    "$3" wineboot --init </dev/null >/dev/null 2>&1
+    # Without a window manager, Wine's X11 driver should place the windows
+    # itself: a managed window waits some seconds for a manager each time.
+    "$3" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 ;;
   stop)
-    "$2" -k || true ;;
+    "$2" -k || true
+    if [ -n "${4:-}" ] && [ -s "$4/xvfb.pid" ]; then
+      kill "$(cat "$4/xvfb.pid")" 2>/dev/null || true
+      rm -f "$4/xvfb.pid" "$4/display"
+    fi ;;
 esac

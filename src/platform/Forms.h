@@ -55,6 +55,8 @@ public:
 protected:
     // Takes the back end's control, made for AOwner.
     TControl(TForm* AOwner, THandle AHandle);
+    // Where the controls of a form go, for making them.
+    static THandle ClientOf(TForm* AForm);
     THandle NativeHandle;
 };
 

@@ -176,6 +176,11 @@ TControl::TControl(TForm* AOwner, THandle AHandle)
     QtWidget(NativeHandle)->show();
 }
 
+THandle TControl::ClientOf(TForm* AForm)
+{
+    return HandleOf(AForm->Native->Client);
+}
+
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
     QtWidget(NativeHandle)->setGeometry(ALeft, ATop, AWidth, AHeight);

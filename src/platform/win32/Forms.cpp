@@ -1,0 +1,835 @@
+// The toolkit's back end on Win32: Windows' own controls (EDIT, BUTTON,
+// STATIC, msctls_progress32) in windows of the program's own classes, with
+// IsDialogMessageW for the dialog keys.  Sizes and positions are given at
+// 96 dots per inch and scaled to the system's.
+#include "platform/Forms.h"
+
+#include "platform/FormsNative.h"
+#include "platform/SysUtils.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+std::wstring Wide(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    const int n
+        = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(std::max(n, 0)), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+    return wide;
+}
+
+std::string Utf8(const std::wstring& wide)
+{
+    if (wide.empty())
+        return {};
+    const int n = ::WideCharToMultiByte(
+        CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(std::max(n, 0)), '\0');
+    ::WideCharToMultiByte(
+        CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
+    return text;
+}
+
+HWND Hwnd(THandle Handle)
+{
+    return reinterpret_cast<HWND>(Handle);
+}
+
+THandle HandleOf(HWND Window)
+{
+    return reinterpret_cast<THandle>(Window);
+}
+
+std::wstring TextOf(HWND Window)
+{
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(Window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        ::GetWindowTextW(Window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+// The system's dots per inch, and a length at 96 of them scaled to it.
+int Dpi()
+{
+    static const int dpi = [] {
+        const HDC screen = ::GetDC(nullptr);
+        const int value = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
+        if (screen)
+            ::ReleaseDC(nullptr, screen);
+        return value > 0 ? value : 96;
+    }();
+    return dpi;
+}
+
+int Scaled(int Length)
+{
+    return ::MulDiv(Length, Dpi(), 96);
+}
+
+constexpr const wchar_t* FormClass = L"Lumak3Form";
+constexpr const wchar_t* BoxClass = L"Lumak3ProgressBox";
+// Marks the program's own dialogs, whose keys IsDialogMessageW handles.
+constexpr const wchar_t* DialogProperty = L"Lumak3Dialog";
+constexpr WORD FirstButtonId = 100;
+
+// Busy pointers shown (TBusyCursor), and until when input to the forms is
+// dropped after work off the window's thread.
+int BusyCount = 0;
+DWORD DropInputUntil = 0;
+bool DroppingInput = false;
+
+// The label that names each field, kept just before it among its siblings,
+// where screen readers look for a field's name.
+std::map<HWND, HWND> FieldLabels;
+
+void PlaceLabelBefore(HWND Field)
+{
+    const auto label = FieldLabels.find(Field);
+    if (label == FieldLabels.end())
+        return;
+    HWND before = ::GetWindow(Field, GW_HWNDPREV);
+    if (before == label->second)
+        return;
+    ::SetWindowPos(label->second, before ? before : HWND_TOP, 0, 0, 0, 0,
+        SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+bool IsInput(UINT Message)
+{
+    return (Message >= WM_KEYFIRST && Message <= WM_KEYLAST)
+        || (Message >= WM_MOUSEFIRST && Message <= WM_MOUSELAST) || Message == WM_NCLBUTTONDOWN;
+}
+
+// Handles one message of the program's loops: the dialog keys of the
+// program's windows, and input to the forms dropped for a moment after work.
+void HandleMessage(MSG& Message)
+{
+    if (DroppingInput && IsInput(Message.message)) {
+        if (static_cast<LONG>(::GetTickCount() - DropInputUntil) < 0)
+            return;
+        DroppingInput = false;
+    }
+    if (HWND root = Message.hwnd ? ::GetAncestor(Message.hwnd, GA_ROOT) : nullptr;
+        root && ::GetPropW(root, DialogProperty) && ::IsDialogMessageW(root, &Message))
+        return;
+    ::TranslateMessage(&Message);
+    ::DispatchMessageW(&Message);
+}
+
+// The pointer over a window of the program: busy, or busy but taking input.
+bool SetBusyPointer(bool TakesInput)
+{
+    if (BusyCount == 0)
+        return false;
+    ::SetCursor(::LoadCursorW(nullptr, TakesInput ? IDC_APPSTARTING : IDC_WAIT));
+    return true;
+}
+
+} // namespace
+
+// ---- The back end's parts
+
+struct TForm::TNative {
+    TForm* Form = nullptr;
+    HWND Window = nullptr;
+    HFONT Font = nullptr;
+    WORD DefaultId = 0;
+};
+
+struct TApplication::TNative {
+    bool Started = false;
+};
+
+// ---- TControl
+
+TControl::TControl(TForm* AOwner, THandle AHandle)
+    : TComponent(AOwner)
+    , NativeHandle(AHandle)
+{
+    if (!NativeHandle)
+        throw std::runtime_error("The window could not be created");
+    ::SendMessageW(Hwnd(NativeHandle), WM_SETFONT,
+        reinterpret_cast<WPARAM>(
+            AOwner->Native->Font ? AOwner->Native->Font : ::GetStockObject(DEFAULT_GUI_FONT)),
+        FALSE);
+}
+
+THandle TControl::ClientOf(TForm* AForm)
+{
+    return HandleOf(AForm->Native->Window);
+}
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    ::SetWindowPos(Hwnd(NativeHandle), nullptr, Scaled(ALeft), Scaled(ATop), Scaled(AWidth),
+        Scaled(AHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// ---- TWinControl
+
+TWinControl::TWinControl(TForm* AOwner, THandle AHandle)
+    : TControl(AOwner, AHandle)
+    , Form(AOwner)
+{
+    Form->TabControls.push_back(this);
+}
+
+void NativeSetTabOrder(const std::vector<TWinControl*>& Controls)
+{
+    // Tab goes through the siblings in their order: each after the one before.
+    for (std::size_t i = 1; i < Controls.size(); ++i)
+        ::SetWindowPos(Hwnd(Controls[i]->Handle()), Hwnd(Controls[i - 1]->Handle()), 0, 0, 0, 0,
+            SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    for (TWinControl* control : Controls)
+        PlaceLabelBefore(Hwnd(control->Handle()));
+}
+
+namespace {
+
+HWND MakeChild(THandle Parent, const wchar_t* Class, DWORD Style, DWORD ExStyle = 0)
+{
+    return ::CreateWindowExW(ExStyle, Class, L"", WS_CHILD | WS_VISIBLE | Style, 0, 0, 0, 0,
+        Hwnd(Parent), nullptr, ::GetModuleHandleW(nullptr), nullptr);
+}
+
+} // namespace
+
+// ---- TLabel
+
+TLabel::TLabel(TForm* AOwner)
+    : TControl(AOwner, HandleOf(MakeChild(ClientOf(AOwner), L"STATIC", SS_LEFT | SS_NOPREFIX)))
+{
+}
+
+void TLabel::SetCaption(const std::string& ACaption)
+{
+    ::SetWindowTextW(Hwnd(NativeHandle), Wide(ACaption).c_str());
+    AdjustBounds();
+}
+
+void TLabel::SetFocusControl(TWinControl* AControl)
+{
+    FieldLabels[Hwnd(AControl->Handle())] = Hwnd(NativeHandle);
+    PlaceLabelBefore(Hwnd(AControl->Handle()));
+}
+
+void TLabel::AdjustBounds()
+{
+    const HWND label = Hwnd(NativeHandle);
+    const std::wstring text = TextOf(label);
+    const HDC dc = ::GetDC(label);
+    const auto font = reinterpret_cast<HFONT>(::SendMessageW(label, WM_GETFONT, 0, 0));
+    const HGDIOBJ old = ::SelectObject(dc, font ? font : ::GetStockObject(DEFAULT_GUI_FONT));
+    SIZE size {};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    TEXTMETRICW metrics {};
+    ::GetTextMetricsW(dc, &metrics);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(label, dc);
+    ::SetWindowPos(label, nullptr, 0, 0, size.cx, metrics.tmHeight,
+        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// ---- TEdit
+
+TEdit::TEdit(TForm* AOwner)
+    : TWinControl(AOwner,
+        HandleOf(MakeChild(
+            ClientOf(AOwner), L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE)))
+{
+    // As long a text as the control takes.
+    ::SendMessageW(Hwnd(NativeHandle), EM_SETLIMITTEXT, 0, 0);
+}
+
+void TEdit::SetText(const std::string& AText)
+{
+    ::SetWindowTextW(Hwnd(NativeHandle), Wide(AText).c_str());
+}
+
+std::string TEdit::Text() const
+{
+    return Utf8(TextOf(Hwnd(NativeHandle)));
+}
+
+// ---- TButton
+
+TButton::TButton(TForm* AOwner)
+    : TWinControl(
+        AOwner, HandleOf(MakeChild(ClientOf(AOwner), L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON)))
+{
+    // Buttons are told apart by their ids in the form's commands.
+    static WORD nextId = FirstButtonId;
+    const HWND button = Hwnd(NativeHandle);
+    ::SetWindowLongPtrW(button, GWLP_ID, nextId++);
+    ::SetWindowLongPtrW(button, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+void TButton::SetCaption(const std::string& ACaption)
+{
+    ::SetWindowTextW(Hwnd(NativeHandle), Wide(ACaption).c_str());
+}
+
+void TButton::SetDefault(bool ADefault)
+{
+    const HWND button = Hwnd(NativeHandle);
+    const HWND form = ::GetParent(button);
+    ::SendMessageW(button, BM_SETSTYLE, ADefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+    const auto id = static_cast<WORD>(::GetDlgCtrlID(button));
+    ::SendMessageW(form, DM_SETDEFID, ADefault ? id : 0, 0);
+}
+
+// ---- TForm
+
+namespace {
+
+// A form's window keeps the form's native part.
+TForm::TNative* NativeOf(HWND Window)
+{
+    return reinterpret_cast<TForm::TNative*>(::GetWindowLongPtrW(Window, GWLP_USERDATA));
+}
+
+} // namespace
+
+namespace {
+
+// The window procedure of forms.  No exception leaves it: handlers run
+// through Dispatch, which reports what escapes them.
+LRESULT CALLBACK FormProcedure(HWND Window, UINT Message, WPARAM W, LPARAM L)
+{
+    try {
+        if (Message == WM_NCCREATE) {
+            const auto* create = reinterpret_cast<const CREATESTRUCTW*>(L);
+            ::SetWindowLongPtrW(
+                Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+            return ::DefWindowProcW(Window, Message, W, L);
+        }
+        TForm::TNative* part = NativeOf(Window);
+        if (!part)
+            return ::DefWindowProcW(Window, Message, W, L);
+        TForm::TNative& native = *part;
+        TForm* form = native.Form;
+        switch (Message) {
+        case DM_GETDEFID:
+            return native.DefaultId ? MAKELRESULT(native.DefaultId, DC_HASDEFID) : 0;
+        case DM_SETDEFID:
+            native.DefaultId = static_cast<WORD>(W);
+            return TRUE;
+        case WM_COMMAND: {
+            const WORD id = LOWORD(W);
+            if (id == IDCANCEL)
+                return 0; // Escape: bound to no button here
+            HWND control = reinterpret_cast<HWND>(L);
+            if (!control)
+                control = ::GetDlgItem(Window, id);
+            if (HIWORD(W) == BN_CLICKED && control && id >= FirstButtonId) {
+                auto* button
+                    = reinterpret_cast<TButton*>(::GetWindowLongPtrW(control, GWLP_USERDATA));
+                if (button && button->OnClick && ::IsWindowEnabled(Window))
+                    Application->Dispatch([button] { button->OnClick(button); });
+            }
+            return 0;
+        }
+        case WM_CLOSE: {
+            bool canClose = true;
+            if (form->OnCloseQuery)
+                Application->Dispatch([&] { form->OnCloseQuery(form, canClose); });
+            if (canClose) {
+                ::ShowWindow(Window, SW_HIDE);
+                if (form == Application->MainForm)
+                    ::PostQuitMessage(0);
+            }
+            return 0;
+        }
+        case WM_CTLCOLORSTATIC:
+            // Labels on the face colour of the form.
+            ::SetBkColor(reinterpret_cast<HDC>(W), ::GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+        case WM_SETCURSOR:
+            if (SetBusyPointer(false))
+                return TRUE;
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        // Nothing may cross back into the system here.
+    }
+    return ::DefWindowProcW(Window, Message, W, L);
+}
+
+constexpr DWORD DialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD DialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+
+void RegisterClasses();
+
+} // namespace
+
+TForm::TForm(TComponent* AOwner)
+    : TComponent(AOwner)
+    , Native(std::make_unique<TNative>())
+{
+    RegisterClasses();
+    Native->Form = this;
+    Native->Window = ::CreateWindowExW(DialogExStyle, FormClass, L"", DialogStyle, CW_USEDEFAULT,
+        CW_USEDEFAULT, Scaled(200), Scaled(100), nullptr, nullptr, ::GetModuleHandleW(nullptr),
+        Native.get());
+    if (!Native->Window)
+        throw std::runtime_error("The window could not be created");
+    ::SetPropW(Native->Window, DialogProperty, reinterpret_cast<HANDLE>(1));
+}
+
+TForm::~TForm()
+{
+    DestroyComponents();
+    ::RemovePropW(Native->Window, DialogProperty);
+    ::DestroyWindow(Native->Window);
+    if (Native->Font)
+        ::DeleteObject(Native->Font);
+}
+
+THandle TForm::Handle() const
+{
+    return HandleOf(Native->Window);
+}
+
+void TForm::SetCaption(const std::string& ACaption)
+{
+    ::SetWindowTextW(Native->Window, Wide(ACaption).c_str());
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle AStyle)
+{
+    switch (AStyle) {
+    case TFormBorderStyle::bsDialog:
+        // Title and close box only, and no sizing frame.
+        ::SetWindowLongPtrW(Native->Window, GWL_STYLE, DialogStyle);
+        ::SetWindowLongPtrW(Native->Window, GWL_EXSTYLE, DialogExStyle);
+        ::SetWindowPos(Native->Window, nullptr, 0, 0, 0, 0,
+            SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        break;
+    }
+}
+
+void TForm::SetPosition(int ALeft, int ATop)
+{
+    ::SetWindowPos(Native->Window, nullptr, Scaled(ALeft), Scaled(ATop), 0, 0,
+        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::SetClientSize(int AWidth, int AHeight)
+{
+    RECT bounds { 0, 0, Scaled(AWidth), Scaled(AHeight) };
+    ::AdjustWindowRectEx(&bounds,
+        static_cast<DWORD>(::GetWindowLongPtrW(Native->Window, GWL_STYLE)), FALSE,
+        static_cast<DWORD>(::GetWindowLongPtrW(Native->Window, GWL_EXSTYLE)));
+    ::SetWindowPos(Native->Window, nullptr, 0, 0, bounds.right - bounds.left,
+        bounds.bottom - bounds.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::SetColor(TColor AColor)
+{
+    switch (AColor) {
+    case TColor::clBtnFace: // the window class's background already
+        break;
+    }
+}
+
+void TForm::SetFont(const std::string& AName, int AHeight)
+{
+    // A negative height is the characters' height; Windows takes the same
+    // convention, and maps "MS Sans Serif" to its own sans serif.
+    const HFONT font = ::CreateFontW(-Scaled(std::abs(AHeight)), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+        FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+        DEFAULT_PITCH | FF_SWISS, Wide(AName).c_str());
+    if (!font)
+        return;
+    if (Native->Font)
+        ::DeleteObject(Native->Font);
+    Native->Font = font;
+    ::SendMessageW(Native->Window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+}
+
+void TForm::SetActiveControl(TWinControl* AControl)
+{
+    ActiveControl = AControl;
+    if (::IsWindowVisible(Native->Window))
+        ::SetFocus(Hwnd(AControl->Handle()));
+}
+
+void TForm::Show()
+{
+    ::ShowWindow(Native->Window, SW_SHOW);
+    ::SetForegroundWindow(Native->Window);
+    if (ActiveControl)
+        ::SetFocus(Hwnd(ActiveControl->Handle()));
+}
+
+void TForm::Close()
+{
+    ::SendMessageW(Native->Window, WM_CLOSE, 0, 0);
+}
+
+// ---- TApplication
+
+TApplication::TApplication()
+    : TComponent(nullptr)
+    , Native(std::make_unique<TNative>())
+{
+}
+
+TApplication::~TApplication()
+{
+    DestroyComponents();
+}
+
+namespace {
+
+LRESULT CALLBACK BoxProcedure(HWND Window, UINT Message, WPARAM W, LPARAM L);
+
+void RegisterClasses()
+{
+    static const bool registered = [] {
+        INITCOMMONCONTROLSEX controls {};
+        controls.dwSize = sizeof controls;
+        controls.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS;
+        ::InitCommonControlsEx(&controls);
+        const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+        // The program's icon, from its resources.
+        const auto icon = static_cast<HICON>(
+            ::LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+        WNDCLASSEXW form {};
+        form.cbSize = sizeof form;
+        form.style = CS_DBLCLKS;
+        form.lpfnWndProc = FormProcedure;
+        form.cbWndExtra = DLGWINDOWEXTRA;
+        form.hInstance = instance;
+        form.hIcon = icon;
+        form.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+        form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        form.lpszClassName = FormClass;
+        ::RegisterClassExW(&form);
+        WNDCLASSEXW box = form;
+        box.lpfnWndProc = BoxProcedure;
+        box.lpszClassName = BoxClass;
+        ::RegisterClassExW(&box);
+        return true;
+    }();
+    (void)registered;
+}
+
+} // namespace
+
+void TApplication::Initialize(int /*argc*/, char** /*argv*/)
+{
+    // The program is a console program, for its command line.  Started on
+    // its own (from the Start menu or Explorer) it has a console of its own,
+    // which the window does not need.
+    DWORD processes[2];
+    if (::GetConsoleProcessList(processes, 2) == 1)
+        ::FreeConsole();
+    RegisterClasses();
+    Native->Started = true;
+}
+
+void TApplication::Run()
+{
+    if (!MainForm)
+        return;
+    MainForm->Show();
+    MSG message;
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0)
+        HandleMessage(message);
+    DestroyComponents();
+    MainForm = nullptr;
+}
+
+void TApplication::SetDesktopIdentity(
+    const std::string& /*DesktopFileId*/, const std::string& /*IconName*/)
+{
+    // On Windows the executable carries its name and icon in its resources.
+}
+
+std::string TApplication::Title() const
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
+    if (const auto dot = name.find_last_of(L'.'); dot != std::wstring::npos && dot > 0)
+        name.resize(dot);
+    return Utf8(name);
+}
+
+namespace {
+
+HWND MainWindow()
+{
+    return Application->MainForm ? Hwnd(Application->MainForm->Handle()) : nullptr;
+}
+
+} // namespace
+
+void NativeShowError(const std::string& Text)
+{
+    ::MessageBoxW(
+        MainWindow(), Wide(Text).c_str(), Wide(Application->Title()).c_str(), MB_OK | MB_ICONERROR);
+}
+
+// ---- Message box and pointer
+
+void ShowMessage(const std::string& Msg)
+{
+    ::MessageBoxW(MainWindow(), Wide(Msg).c_str(), Wide(Application->Title()).c_str(), MB_OK);
+}
+
+TBusyCursor::TBusyCursor()
+{
+    ++BusyCount;
+    SetBusyPointer(false);
+}
+
+TBusyCursor::~TBusyCursor()
+{
+    --BusyCount;
+    if (BusyCount == 0)
+        ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+}
+
+// ---- Work off the window's thread
+
+void RunInBackground(
+    const std::function<void()>& Work, const std::function<void()>& OnTick, int TickMilliseconds)
+{
+    const std::chrono::milliseconds tick(TickMilliseconds);
+    std::future<void> work = std::async(std::launch::async, Work);
+    // Most runs end within a tick and show nothing, as if run right here.
+    if (work.wait_for(tick) != std::future_status::ready) {
+        // The forms take no input meanwhile; windows repaint, and a box the
+        // ticks show takes input.
+        const HWND main = MainWindow();
+        const bool enabled = main && !::EnableWindow(main, FALSE);
+        auto next = std::chrono::steady_clock::now() + tick;
+        bool quit = false;
+        int quitCode = 0;
+        while (work.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                next - std::chrono::steady_clock::now());
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE,
+                static_cast<DWORD>(std::max<std::int64_t>(left.count(), 0)), QS_ALLINPUT);
+            MSG message;
+            while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                if (message.message == WM_QUIT) {
+                    quit = true;
+                    quitCode = static_cast<int>(message.wParam);
+                    continue;
+                }
+                HandleMessage(message);
+            }
+            if (std::chrono::steady_clock::now() >= next) {
+                Application->Dispatch(OnTick);
+                next += tick;
+            }
+        }
+        if (enabled)
+            ::EnableWindow(main, TRUE);
+        // Input that arrives as the work ends was meant for the box, not the
+        // form (a second Enter on Stop): dropped for a moment.
+        DroppingInput = true;
+        DropInputUntil = ::GetTickCount() + 300;
+        if (quit)
+            ::PostQuitMessage(quitCode);
+    }
+    work.get(); // raises what Work raised
+}
+
+// ---- TProgressBox
+
+struct TProgressBox::TNative {
+    HWND Window = nullptr;
+    HWND Text = nullptr;
+    HWND Bar = nullptr;
+    HWND Status = nullptr;
+    HWND Button = nullptr;
+};
+
+namespace {
+
+constexpr WORD StopId = FirstButtonId;
+
+// Layout of the box, at 96 dots per inch.
+constexpr int Margin = 11;
+constexpr int LineHeight = 13;
+constexpr int BarHeight = 18;
+constexpr int Gap = 8;
+constexpr int ButtonWidth = 75;
+constexpr int ButtonHeight = 25;
+constexpr int MinimumWidth = 300;
+
+LRESULT CALLBACK BoxProcedure(HWND Window, UINT Message, WPARAM W, LPARAM L)
+{
+    try {
+        if (Message == WM_NCCREATE) {
+            const auto* create = reinterpret_cast<const CREATESTRUCTW*>(L);
+            ::SetWindowLongPtrW(
+                Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+            return ::DefWindowProcW(Window, Message, W, L);
+        }
+        auto* box = reinterpret_cast<TProgressBox*>(::GetWindowLongPtrW(Window, GWLP_USERDATA));
+        const auto stop = [box] {
+            if (box && box->OnStop)
+                Application->Dispatch(box->OnStop);
+        };
+        switch (Message) {
+        case DM_GETDEFID:
+            return MAKELRESULT(StopId, DC_HASDEFID);
+        case WM_COMMAND:
+            // Stop, Enter on it, and Escape.
+            if ((LOWORD(W) == StopId && HIWORD(W) == BN_CLICKED) || LOWORD(W) == IDCANCEL)
+                stop();
+            return 0;
+        case WM_CLOSE: // the close box
+            stop();
+            return 0;
+        case WM_CTLCOLORSTATIC:
+            ::SetBkColor(reinterpret_cast<HDC>(W), ::GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+        case WM_SETCURSOR:
+            if (SetBusyPointer(true))
+                return TRUE;
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        // Nothing may cross back into the system here.
+    }
+    return ::DefWindowProcW(Window, Message, W, L);
+}
+
+// Width of a text in a window's font, in pixels.
+int TextWidth(HWND Window, const std::wstring& Text)
+{
+    const HDC dc = ::GetDC(Window);
+    const auto font = reinterpret_cast<HFONT>(::SendMessageW(Window, WM_GETFONT, 0, 0));
+    const HGDIOBJ old = ::SelectObject(dc, font ? font : ::GetStockObject(DEFAULT_GUI_FONT));
+    SIZE size {};
+    ::GetTextExtentPoint32W(dc, Text.c_str(), static_cast<int>(Text.size()), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(Window, dc);
+    return size.cx;
+}
+
+} // namespace
+
+TProgressBox::TProgressBox(const std::string& Text, const std::string& ButtonCaption)
+    : Native(std::make_unique<TNative>())
+{
+    RegisterClasses();
+    const HWND owner = MainWindow();
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    Native->Window = ::CreateWindowExW(DialogExStyle, BoxClass, Wide(Application->Title()).c_str(),
+        DialogStyle, 0, 0, 0, 0, owner, nullptr, instance, this);
+    if (!Native->Window)
+        throw std::runtime_error("The window could not be created");
+    ::SetPropW(Native->Window, DialogProperty, reinterpret_cast<HANDLE>(1));
+    const auto font = owner ? ::SendMessageW(owner, WM_GETFONT, 0, 0) : 0;
+    const auto make = [&](const wchar_t* cls, DWORD style, const std::wstring& caption) {
+        const HWND child = ::CreateWindowExW(0, cls, caption.c_str(), WS_CHILD | WS_VISIBLE | style,
+            0, 0, 0, 0, Native->Window, nullptr, instance, nullptr);
+        ::SendMessageW(child, WM_SETFONT,
+            font ? static_cast<WPARAM>(font)
+                 : reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)),
+            FALSE);
+        return child;
+    };
+    // The text just before the bar: screen readers name the bar by it.
+    const std::wstring text = Wide(Text);
+    Native->Text = make(L"STATIC", SS_LEFT | SS_NOPREFIX, text);
+    Native->Bar = make(PROGRESS_CLASSW, PBS_SMOOTH, L"");
+    ::SendMessageW(Native->Bar, PBM_SETRANGE32, 0, 100);
+    Native->Status = make(L"STATIC", SS_LEFT | SS_NOPREFIX, L"");
+    Native->Button = make(L"BUTTON", WS_TABSTOP | BS_DEFPUSHBUTTON, Wide(ButtonCaption));
+    ::SetWindowLongPtrW(Native->Button, GWLP_ID, StopId);
+
+    const int width = std::max(TextWidth(Native->Text, text), Scaled(MinimumWidth));
+    int y = Scaled(Margin);
+    const int x = Scaled(Margin);
+    const auto place = [&](HWND child, int w, int h) {
+        ::SetWindowPos(child, nullptr, x + width - w, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+        y += h;
+    };
+    place(Native->Text, width, Scaled(LineHeight));
+    y += Scaled(Gap);
+    place(Native->Bar, width, Scaled(BarHeight));
+    y += Scaled(Gap);
+    place(Native->Status, width, Scaled(LineHeight));
+    y += Scaled(Margin);
+    place(Native->Button, Scaled(ButtonWidth), Scaled(ButtonHeight));
+    y += Scaled(Margin);
+
+    // Its size, centred on the main form.
+    RECT bounds { 0, 0, width + 2 * x, y };
+    ::AdjustWindowRectEx(&bounds, DialogStyle, FALSE, DialogExStyle);
+    const int w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
+    RECT over {};
+    if (!owner || !::GetWindowRect(owner, &over))
+        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &over, 0);
+    ::SetWindowPos(Native->Window, nullptr, (over.left + over.right - w) / 2,
+        (over.top + over.bottom - h) / 2, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+TProgressBox::~TProgressBox()
+{
+    ::RemovePropW(Native->Window, DialogProperty);
+    ::DestroyWindow(Native->Window);
+}
+
+void TProgressBox::SetPosition(int Percent)
+{
+    ::SendMessageW(Native->Bar, PBM_SETPOS, static_cast<WPARAM>(std::clamp(Percent, 0, 100)), 0);
+}
+
+void TProgressBox::SetStatus(const std::string& Status)
+{
+    ::SetWindowTextW(Native->Status, Wide(Status).c_str());
+}
+
+void TProgressBox::SetButtonEnabled(bool Enabled)
+{
+    ::EnableWindow(Native->Button, Enabled);
+}
+
+void TProgressBox::Show()
+{
+    ::ShowWindow(Native->Window, SW_SHOW);
+    ::SetForegroundWindow(Native->Window);
+    ::SetFocus(Native->Button);
+}
+
+THandle TProgressBox::Handle() const
+{
+    return HandleOf(Native->Window);
+}

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# The Windows build's window as a user meets it, under Xvfb and Wine, in an
+# empty directory, driven with xdotool.  WINEPREFIX, the Wine server and the
+# X display (its number in DISPLAY-DIR/display) are the test run's.
+#   end_to_end_windows.sh WINE PROGRAM FIXTURES-DIR SCENARIO DISPLAY-DIR
+# Scenarios:
+#   enter-finished-altc  Enter, "Finished" titled Lumak3, Enter, the file's
+#                        bytes, Alt+C ends it
+#   tab-escape           Tab goes Edit1, Edit2, Start, Cancel and round;
+#                        Escape does nothing; Enter in a field starts
+#   escape-stops         a long run's progress box, Escape: the earlier table
+#                        stays, nothing else is left, the window stays
+set -euo pipefail
+wine=$1
+program=$(realpath "$2")
+fixtures=$(realpath "$3")
+scenario=$4
+displays=$5
+work=$(mktemp -d)
+cleanup() {
+  if [[ -n "${app:-}" ]]; then
+    kill "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+[[ -s "$displays/display" ]] || fail "the Wine session has no X display (is Xvfb installed?)"
+export DISPLAY=":$(cat "$displays/display")"
+
+# Waits for a visible window whose title is exactly $1; prints its id.
+wait_window() {
+  for _ in $(seq 300); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
+    [[ -n "$id" ]] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+wait_gone() {
+  for _ in $(seq 50); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+wait_ended() {
+  for _ in $(seq 300); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app" 2>/dev/null && fail "program still running after $1 (windows: $(xdotool search --onlyvisible --name . 2>/dev/null | while read -r w; do xdotool getwindowname "$w"; done | tr "\n" ,))"
+  return 0
+}
+expect_earlier_table_alone() {
+  [[ "$(ls -A)" == "LUMAK3.REZ" ]] || fail "directory holds: $(ls -A | tr '\n' ' ')"
+  [[ "$(cat LUMAK3.REZ)" == "earlier table" ]] || fail "LUMAK3.REZ changed: $(head -c 200 LUMAK3.REZ)"
+}
+# Makes the form the active window again after a box, as a user does: a
+# click on an empty part of it.  (Wine without a window manager does not
+# always hand the activation back to the box's owner by itself.)
+activate_form() {
+  sleep 0.3
+  xdotool mousemove --window "$form" 20 60 click 1
+  sleep 0.3
+}
+# Types into the focused field, whose text Tab has selected.
+type_over() { xdotool type --delay 20 "$1"; }
+# Presses Enter on the form and dismisses the "Finished" box.
+expect_finished() {
+  box=$(wait_window Lumak3) || fail "no \"Finished\" box"
+  xdotool windowfocus --sync "$box"
+  xdotool key Return
+  wait_gone Lumak3 || fail "the \"Finished\" box stayed"
+}
+
+mkdir "$work/run"
+cd "$work/run"
+[[ "$scenario" == escape-stops ]] && echo "earlier table" >LUMAK3.REZ
+[[ "$scenario" == escape-stops ]] && export LUMAK3_EQUINOX=scan
+"$wine" "$program" >"$work/app.log" 2>&1 &
+app=$!
+form=$(wait_window EasterForm) ||
+  fail "no EasterForm window; program $(kill -0 "$app" 2>/dev/null && echo running || echo ended): $(cat "$work/app.log")"
+xdotool windowfocus --sync "$form"
+
+case "$scenario" in
+  enter-finished-altc)
+    xdotool key Return
+    expect_finished
+    cmp -s LUMAK3.REZ "$fixtures/LUMAK3-1950-2050.REZ" || fail "LUMAK3.REZ differs from the fixture"
+    activate_form
+    xdotool key alt+c
+    wait_ended "Alt+C"
+    wait "$app" || fail "program exited with status $?"
+    ;;
+  tab-escape)
+    # From the first field: Tab to the second, then Start, Cancel and back
+    # to the first; each field's text is selected as Tab enters it.
+    xdotool key Tab; type_over 1
+    xdotool key Tab Tab Tab; type_over 2024
+    xdotool key Escape
+    sleep 0.5
+    xdotool search --onlyvisible --name '^EasterForm$' >/dev/null || fail "Escape closed the window"
+    xdotool key Return
+    expect_finished
+    cmp -s LUMAK3.REZ "$fixtures/LUMAK3-2024-2025.REZ" ||
+      fail "the table is not that of 2024 + 1: $(sed -n '8,$p' LUMAK3.REZ | head -3)"
+    activate_form
+    xdotool key alt+c
+    wait_ended "Alt+C"
+    ;;
+  escape-stops)
+    # Years far from 1900, each scanned: a run of seconds.
+    xdotool key Tab; type_over 1000000
+    xdotool key shift+Tab; type_over 1000000000
+    xdotool key Return
+    box=$(wait_window Lumak3) || fail "no progress box"
+    # A run under way: its new table beside the earlier one.
+    [[ $(ls -A | wc -l) == 2 ]] || fail "no run under way: $(ls -A | tr '\n' ' ')"
+    xdotool windowfocus --sync "$box"
+    xdotool key Escape
+    wait_gone Lumak3 || fail "the progress box stayed after Escape"
+    sleep 0.5
+    xdotool search --onlyvisible --name '^Lumak3$' >/dev/null 2>&1 && fail "a box followed the stop"
+    expect_earlier_table_alone
+    kill -0 "$app" 2>/dev/null || fail "program ended"
+    activate_form
+    xdotool key alt+c
+    wait_ended "Alt+C"
+    ;;
+  *) fail "unknown scenario $scenario" ;;
+esac
+app=
+echo "1 passed, 0 failed"
