@@ -653,37 +653,6 @@ TEST(DialogFrame, OnWaylandTitleAndCloseBoxOnly)
     EXPECT_FALSE(window->isVisible());
 }
 
-// The toolkit on a form of its own: a control takes the bounds it is given,
-// a dialog frame the client size it is given whichever is set first, and a
-// label sizes itself to its caption from the top left it was given.
-TEST(Toolkit, ControlsAndDialogFrameTakeTheSizesGiven)
-{
-    for (const bool frameFirst : { true, false }) {
-        TForm form(nullptr);
-        if (frameFirst)
-            form.SetBorderStyle(TFormBorderStyle::bsDialog);
-        form.SetClientSize(300, 150);
-        if (!frameFirst)
-            form.SetBorderStyle(TFormBorderStyle::bsDialog);
-        form.SetPosition(40, 30);
-        form.SetFont("MS Sans Serif", -11);
-        auto* edit = new TEdit(&form);
-        edit->SetBounds(10, 20, 100, 21);
-        auto* label = new TLabel(&form);
-        label->SetBounds(10, 60, 5, 5);
-        label->SetCaption("A caption wider than five pixels");
-        form.Show();
-        QWidget* w = QtWidget(form.Handle());
-        EXPECT_EQ(w->size(), QSize(300, 150)) << frameFirst;
-        EXPECT_EQ(w->minimumSize(), QSize(300, 150)) << frameFirst;
-        EXPECT_EQ(w->maximumSize(), QSize(300, 150)) << frameFirst;
-        EXPECT_EQ(w->pos(), QPoint(40, 30)) << frameFirst;
-        EXPECT_EQ(QtWidget(edit->Handle())->geometry(), QRect(10, 20, 100, 21)) << frameFirst;
-        EXPECT_EQ(QtWidget(label->Handle())->pos(), QPoint(10, 60)) << frameFirst;
-        EXPECT_GT(QtWidget(label->Handle())->width(), 100) << frameFirst;
-    }
-}
-
 TEST(BusyCursor, ShowsWaitPointerForItsLifetime)
 {
     {

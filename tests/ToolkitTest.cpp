@@ -1,0 +1,147 @@
+// The toolkit's behaviour on whichever back end it is built with (Qt on
+// Linux, Win32 on Windows): sizes and positions given, text kept whole,
+// fields named by their labels, ownership, and work off the window's thread.
+#include "NativeLook.h"
+#include "platform/Forms.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A control takes the bounds it is given, a dialog frame the client size it
+// is given whichever is set first and keeps it, and a label sizes itself
+// to its caption from the top left it was given.
+TEST(Toolkit, ControlsAndDialogFrameTakeTheSizesGiven)
+{
+    for (const bool frameFirst : { true, false }) {
+        TForm form(nullptr);
+        if (frameFirst)
+            form.SetBorderStyle(TFormBorderStyle::bsDialog);
+        form.SetClientSize(300, 150);
+        if (!frameFirst)
+            form.SetBorderStyle(TFormBorderStyle::bsDialog);
+        form.SetPosition(40, 30);
+        form.SetFont("MS Sans Serif", -11);
+        auto* edit = new TEdit(&form);
+        edit->SetBounds(10, 20, 100, 21);
+        auto* label = new TLabel(&form);
+        label->SetBounds(10, 60, 5, 5);
+        label->SetCaption("A caption wider than five pixels");
+        form.Show();
+        EXPECT_EQ(FormBounds(form.Handle()),
+            (TBounds { Pixels(40), Pixels(30), Pixels(300), Pixels(150) }))
+            << frameFirst;
+        EXPECT_TRUE(KeepsItsSize(form.Handle())) << frameFirst;
+        EXPECT_EQ(ControlBounds(edit->Handle()),
+            (TBounds { Pixels(10), Pixels(20), Pixels(100), Pixels(21) }))
+            << frameFirst;
+        const TBounds caption = ControlBounds(label->Handle());
+        EXPECT_EQ(caption.Left, Pixels(10)) << frameFirst;
+        EXPECT_EQ(caption.Top, Pixels(60)) << frameFirst;
+        EXPECT_GT(caption.Width, Pixels(100)) << frameFirst;
+    }
+}
+
+// Text beyond the controls' default limits (30,000 characters for Windows'
+// edit control, 32,767 for Qt's) and beyond ASCII.
+TEST(Toolkit, EditKeepsTextOfAnyLengthAndScript)
+{
+    TForm form(nullptr);
+    auto* edit = new TEdit(&form);
+    for (const std::string& text : { std::string(), std::string("1950"),
+             std::string("Jahrb\xc3\xbc\x63her \xe2\x82\xac \xce\xa9"), std::string(33000, '9') }) {
+        edit->SetText(text);
+        EXPECT_EQ(edit->Text(), text) << text.size() << " bytes";
+    }
+}
+
+// Screen readers name a field by its label, whatever the tab order does to
+// the controls afterwards.
+TEST(Toolkit, FieldsAreNamedByTheirLabels)
+{
+    TForm form(nullptr);
+    auto* other = new TLabel(&form);
+    other->SetCaption("Another text");
+    auto* first = new TLabel(&form);
+    auto* second = new TLabel(&form);
+    auto* edit1 = new TEdit(&form);
+    auto* edit2 = new TEdit(&form);
+    auto* button = new TButton(&form);
+    first->SetCaption("Start year");
+    second->SetCaption("Nr of years");
+    edit1->SetTabOrder(0);
+    edit2->SetTabOrder(1);
+    first->SetFocusControl(edit1);
+    second->SetFocusControl(edit2);
+    button->SetTabOrder(2);
+    EXPECT_EQ(AccessibleName(edit1->Handle()), "Start year");
+    EXPECT_EQ(AccessibleName(edit2->Handle()), "Nr of years");
+}
+
+// Components are destroyed with their owner, the last created first.
+TEST(Toolkit, OwnerDestroysItsComponentsLastFirst)
+{
+    std::vector<int> destroyed;
+    struct TCounted : TComponent {
+        TCounted(TComponent* AOwner, int AId, std::vector<int>& ALog)
+            : TComponent(AOwner)
+            , Id(AId)
+            , Log(ALog)
+        {
+        }
+        ~TCounted() override
+        {
+            Log.push_back(Id);
+        }
+        int Id;
+        std::vector<int>& Log;
+    };
+    {
+        TComponent owner(nullptr);
+        new TCounted(&owner, 1, destroyed);
+        auto* second = new TCounted(&owner, 2, destroyed);
+        new TCounted(second, 3, destroyed);
+    }
+    EXPECT_EQ(destroyed, (std::vector<int> { 2, 3, 1 }));
+}
+
+// Work off the window's thread: the ticks come while it runs (none for work
+// shorter than a tick), and what it raises is raised again.
+TEST(Toolkit, RunInBackgroundTicksWhileWorkRunsAndRaisesWhatItRaised)
+{
+    struct TCase {
+        int workMilliseconds;
+        bool fails;
+        int fewestTicks, mostTicks;
+    };
+    for (const TCase& c : { TCase { 0, false, 0, 0 }, TCase { 400, false, 3, 40 },
+             TCase { 400, true, 3, 40 }, TCase { 0, true, 0, 0 } }) {
+        int ticks = 0;
+        std::thread::id workThread;
+        const auto work = [&] {
+            workThread = std::this_thread::get_id();
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.workMilliseconds));
+            if (c.fails)
+                throw std::runtime_error("the work failed");
+        };
+        std::string raised;
+        try {
+            RunInBackground(
+                work, [&] { ++ticks; }, 50);
+        } catch (const std::runtime_error& e) {
+            raised = e.what();
+        }
+        EXPECT_EQ(raised, c.fails ? "the work failed" : "") << c.workMilliseconds;
+        EXPECT_NE(workThread, std::this_thread::get_id());
+        EXPECT_GE(ticks, c.fewestTicks) << c.workMilliseconds;
+        EXPECT_LE(ticks, c.mostTicks) << c.workMilliseconds;
+    }
+}
+
+} // namespace
