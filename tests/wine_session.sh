@@ -11,10 +11,12 @@
 set -eu
 case "$1" in
   start)
-    # A server left by the build's test discovery ends by itself within
-    # seconds; one already kept for a run (a repeated CTest) stays in use.
-    timeout 10 "$2" -w || true
     if [ -n "${4:-}" ] && command -v Xvfb >/dev/null; then
+      # A server left by the build's test discovery, or by an earlier run,
+      # may hold a desktop made without a display: ended, so that this
+      # session's desktop is made on its own display.
+      "$2" -k 2>/dev/null || true
+      timeout 10 "$2" -w || true
       mkdir -p "$4"
       rm -f "$4/display"
       setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$4/display" \
@@ -23,6 +25,10 @@ case "$1" in
       for _ in $(seq 100); do [ -s "$4/display" ] && break; sleep 0.1; done
       DISPLAY=":$(cat "$4/display")"
       export DISPLAY
+    else
+      # A server left by the build's test discovery ends by itself within
+      # seconds; one already kept for a run (a repeated CTest) stays in use.
+      timeout 10 "$2" -w || true
     fi
     "$2" -p </dev/null >/dev/null 2>&1 || true
     "$3" wineboot --init </dev/null >/dev/null 2>&1
