@@ -7,9 +7,12 @@
 #   enter-finished-altc  Enter, "Finished" titled Lumak3, Enter, the file's
 #                        bytes, Alt+C ends it
 #   tab-escape           Tab goes Edit1, Edit2, Start, Cancel and round;
-#                        Escape does nothing; Enter in a field starts
+#                        Escape does nothing; Alt+S starts
 #   escape-stops         a long run's progress box, Escape: the earlier table
 #                        stays, nothing else is left, the window stays
+#   close-box-during-run the form's close box while the progress box is up:
+#                        the run stops, the earlier table stays, the program
+#                        ends
 set -euo pipefail
 wine=$1
 program=$(realpath "$2")
@@ -73,10 +76,24 @@ expect_finished() {
   wait_gone Lumak3 || fail "the \"Finished\" box stayed"
 }
 
+# Years far from 1900, each scanned, a run of seconds: its progress box,
+# and its new table beside the earlier one.
+start_long_run() {
+  xdotool key Tab; type_over 1000000
+  xdotool key shift+Tab; type_over 1000000000
+  xdotool key Return
+  box=$(wait_window Lumak3) || fail "no progress box"
+  [[ $(ls -A | wc -l) == 2 ]] || fail "no run under way: $(ls -A | tr '\n' ' ')"
+}
+
 mkdir "$work/run"
 cd "$work/run"
-[[ "$scenario" == escape-stops ]] && echo "earlier table" >LUMAK3.REZ
-[[ "$scenario" == escape-stops ]] && export LUMAK3_EQUINOX=scan
+long_run=0
+[[ "$scenario" == escape-stops || "$scenario" == close-box-during-run ]] && long_run=1
+if ((long_run)); then
+  echo "earlier table" >LUMAK3.REZ
+  export LUMAK3_EQUINOX=scan
+fi
 "$wine" "$program" >"$work/app.log" 2>&1 &
 app=$!
 form=$(wait_window EasterForm) ||
@@ -101,7 +118,7 @@ case "$scenario" in
     xdotool key Escape
     sleep 0.5
     xdotool search --onlyvisible --name '^EasterForm$' >/dev/null || fail "Escape closed the window"
-    xdotool key Return
+    xdotool key alt+s
     expect_finished
     cmp -s LUMAK3.REZ "$fixtures/LUMAK3-2024-2025.REZ" ||
       fail "the table is not that of 2024 + 1: $(sed -n '8,$p' LUMAK3.REZ | head -3)"
@@ -110,13 +127,7 @@ case "$scenario" in
     wait_ended "Alt+C"
     ;;
   escape-stops)
-    # Years far from 1900, each scanned: a run of seconds.
-    xdotool key Tab; type_over 1000000
-    xdotool key shift+Tab; type_over 1000000000
-    xdotool key Return
-    box=$(wait_window Lumak3) || fail "no progress box"
-    # A run under way: its new table beside the earlier one.
-    [[ $(ls -A | wc -l) == 2 ]] || fail "no run under way: $(ls -A | tr '\n' ' ')"
+    start_long_run
     xdotool windowfocus --sync "$box"
     xdotool key Escape
     wait_gone Lumak3 || fail "the progress box stayed after Escape"
@@ -127,6 +138,16 @@ case "$scenario" in
     activate_form
     xdotool key alt+c
     wait_ended "Alt+C"
+    ;;
+  close-box-during-run)
+    start_long_run
+    # The close box Wine draws at the right end of the form's title bar.
+    width=$(xdotool getwindowgeometry "$form" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+    xdotool mousemove --window "$form" $((width - 12)) 10 click 1
+    wait_ended "the close box during a run"
+    wait "$app" || fail "program exited with status $?"
+    app=
+    expect_earlier_table_alone
     ;;
   *) fail "unknown scenario $scenario" ;;
 esac

@@ -65,8 +65,8 @@ std::wstring TextOf(HWND Window)
     return text;
 }
 
-// The system's dots per inch, and a length at 96 of them scaled to it.
-int Dpi()
+// The system's dots per inch.
+int SystemDpi()
 {
     static const int dpi = [] {
         const HDC screen = ::GetDC(nullptr);
@@ -78,9 +78,63 @@ int Dpi()
     return dpi;
 }
 
+// A function of user32 that older Windows lack, or nullptr.
+template <class TFunction> TFunction User32Function(const char* Name)
+{
+    return reinterpret_cast<TFunction>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), Name)));
+}
+
+// The dots per inch of the monitor a window is on, where Windows tells them
+// (from Windows 10 1607), else the system's.
+int DpiOf(HWND Window)
+{
+    using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+    static const auto getDpi = User32Function<TGetDpiForWindow>("GetDpiForWindow");
+    const UINT dpi = getDpi && Window ? getDpi(Window) : 0;
+    return dpi ? static_cast<int>(dpi) : SystemDpi();
+}
+
+// A length given at 96 dots per inch, at Dpi, or at the system's.
+int Scaled(int Length, int Dpi)
+{
+    return ::MulDiv(Length, Dpi, 96);
+}
+
 int Scaled(int Length)
 {
-    return ::MulDiv(Length, Dpi(), 96);
+    return Scaled(Length, SystemDpi());
+}
+
+// The frame around a window's client area of the given size, at Dpi.
+SIZE FrameSize(HWND Window, int ClientWidth, int ClientHeight, int Dpi)
+{
+    using TAdjust = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+    static const auto adjustForDpi = User32Function<TAdjust>("AdjustWindowRectExForDpi");
+    RECT bounds { 0, 0, ClientWidth, ClientHeight };
+    const auto style = static_cast<DWORD>(::GetWindowLongPtrW(Window, GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(::GetWindowLongPtrW(Window, GWL_EXSTYLE));
+    if (adjustForDpi)
+        adjustForDpi(&bounds, style, FALSE, exStyle, static_cast<UINT>(Dpi));
+    else
+        ::AdjustWindowRectEx(&bounds, style, FALSE, exStyle);
+    return { bounds.right - bounds.left, bounds.bottom - bounds.top };
+}
+
+// The size of a control's caption in its font.
+SIZE CaptionSize(HWND Control)
+{
+    const std::wstring text = TextOf(Control);
+    const HDC dc = ::GetDC(Control);
+    const auto font = reinterpret_cast<HFONT>(::SendMessageW(Control, WM_GETFONT, 0, 0));
+    const HGDIOBJ old = ::SelectObject(dc, font ? font : ::GetStockObject(DEFAULT_GUI_FONT));
+    SIZE size {};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    TEXTMETRICW metrics {};
+    ::GetTextMetricsW(dc, &metrics);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(Control, dc);
+    return { size.cx, metrics.tmHeight };
 }
 
 constexpr const wchar_t* FormClass = L"Lumak3Form";
@@ -89,9 +143,11 @@ constexpr const wchar_t* BoxClass = L"Lumak3ProgressBox";
 constexpr const wchar_t* DialogProperty = L"Lumak3Dialog";
 constexpr WORD FirstButtonId = 100;
 
-// Busy pointers shown (TBusyCursor), and until when input to the forms is
-// dropped after work off the window's thread.
+// Busy pointers shown (TBusyCursor); the form whose keys and clicks are held
+// back while work runs off the window's thread; and until when input is
+// dropped after the work.
 int BusyCount = 0;
+HWND BlockedForm = nullptr;
 DWORD DropInputUntil = 0;
 bool DroppingInput = false;
 
@@ -111,16 +167,26 @@ void PlaceLabelBefore(HWND Field)
         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-bool IsInput(UINT Message)
+// Keys, and the mouse inside a window's client area.
+bool IsClientInput(UINT Message)
 {
     return (Message >= WM_KEYFIRST && Message <= WM_KEYLAST)
-        || (Message >= WM_MOUSEFIRST && Message <= WM_MOUSELAST) || Message == WM_NCLBUTTONDOWN;
+        || (Message >= WM_MOUSEFIRST && Message <= WM_MOUSELAST);
+}
+
+bool IsInput(UINT Message)
+{
+    return IsClientInput(Message) || Message == WM_NCLBUTTONDOWN;
 }
 
 // Handles one message of the program's loops: the dialog keys of the
-// program's windows, and input to the forms dropped for a moment after work.
+// program's windows, the form's input held back during work (its frame, and
+// so its close box, still works), and input dropped for a moment after it.
 void HandleMessage(MSG& Message)
 {
+    if (BlockedForm && IsClientInput(Message.message) && Message.hwnd
+        && ::GetAncestor(Message.hwnd, GA_ROOT) == BlockedForm)
+        return;
     if (DroppingInput && IsInput(Message.message)) {
         if (static_cast<LONG>(::GetTickCount() - DropInputUntil) < 0)
             return;
@@ -146,11 +212,66 @@ bool SetBusyPointer(bool TakesInput)
 
 // ---- The back end's parts
 
+// A control's place as given, at 96 dots per inch; a label sized to its
+// caption keeps only its left and top.
+struct TPlace {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    bool FitsCaption = false;
+};
+
 struct TForm::TNative {
     TForm* Form = nullptr;
     HWND Window = nullptr;
     HFONT Font = nullptr;
     WORD DefaultId = 0;
+    // The monitor's dots per inch, and what was given at 96 of them, so that
+    // all can be laid out again when the form moves to a monitor of another
+    // density.
+    int Dpi = 96;
+    int Left = 0, Top = 0;
+    int ClientWidth = 0, ClientHeight = 0;
+    std::wstring FontName;
+    int FontHeight = 0;
+    std::map<HWND, TPlace> Places;
+
+    // The font at the form's density, for the form and all its controls.
+    void ApplyFont()
+    {
+        if (FontName.empty())
+            return;
+        const HFONT font = ::CreateFontW(-Scaled(FontHeight, Dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+            FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+            DEFAULT_PITCH | FF_SWISS, FontName.c_str());
+        if (!font)
+            return;
+        ::SendMessageW(Window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        for (HWND child = ::GetWindow(Window, GW_CHILD); child;
+             child = ::GetWindow(child, GW_HWNDNEXT))
+            ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        if (Font)
+            ::DeleteObject(Font);
+        Font = font;
+    }
+
+    // A control at its place, at the form's density.
+    void Place(HWND Control)
+    {
+        const TPlace& p = Places[Control];
+        SIZE size { Scaled(p.Width, Dpi), Scaled(p.Height, Dpi) };
+        if (p.FitsCaption)
+            size = CaptionSize(Control);
+        ::SetWindowPos(Control, nullptr, Scaled(p.Left, Dpi), Scaled(p.Top, Dpi), size.cx, size.cy,
+            SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    // The frame around the client size given, at the form's density.
+    void Resize()
+    {
+        const SIZE frame
+            = FrameSize(Window, Scaled(ClientWidth, Dpi), Scaled(ClientHeight, Dpi), Dpi);
+        ::SetWindowPos(
+            Window, nullptr, 0, 0, frame.cx, frame.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 };
 
 struct TApplication::TNative {
@@ -176,10 +297,23 @@ THandle TControl::ClientOf(TForm* AForm)
     return HandleOf(AForm->Native->Window);
 }
 
+namespace {
+
+// The native part of the form a control is on.
+TForm::TNative* FormPartOf(HWND Control);
+
+} // namespace
+
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
-    ::SetWindowPos(Hwnd(NativeHandle), nullptr, Scaled(ALeft), Scaled(ATop), Scaled(AWidth),
-        Scaled(AHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+    const HWND control = Hwnd(NativeHandle);
+    TForm::TNative* form = FormPartOf(control);
+    TPlace& place = form->Places[control];
+    place.Left = ALeft;
+    place.Top = ATop;
+    place.Width = AWidth;
+    place.Height = AHeight;
+    form->Place(control);
 }
 
 // ---- TWinControl
@@ -233,18 +367,9 @@ void TLabel::SetFocusControl(TWinControl* AControl)
 void TLabel::AdjustBounds()
 {
     const HWND label = Hwnd(NativeHandle);
-    const std::wstring text = TextOf(label);
-    const HDC dc = ::GetDC(label);
-    const auto font = reinterpret_cast<HFONT>(::SendMessageW(label, WM_GETFONT, 0, 0));
-    const HGDIOBJ old = ::SelectObject(dc, font ? font : ::GetStockObject(DEFAULT_GUI_FONT));
-    SIZE size {};
-    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    TEXTMETRICW metrics {};
-    ::GetTextMetricsW(dc, &metrics);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(label, dc);
-    ::SetWindowPos(label, nullptr, 0, 0, size.cx, metrics.tmHeight,
-        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    TForm::TNative* form = FormPartOf(label);
+    form->Places[label].FitsCaption = true;
+    form->Place(label);
 }
 
 // ---- TEdit
@@ -305,6 +430,11 @@ TForm::TNative* NativeOf(HWND Window)
     return reinterpret_cast<TForm::TNative*>(::GetWindowLongPtrW(Window, GWLP_USERDATA));
 }
 
+TForm::TNative* FormPartOf(HWND Control)
+{
+    return NativeOf(::GetParent(Control));
+}
+
 } // namespace
 
 namespace {
@@ -357,6 +487,20 @@ LRESULT CALLBACK FormProcedure(HWND Window, UINT Message, WPARAM W, LPARAM L)
             }
             return 0;
         }
+        case WM_DPICHANGED: {
+            // Moved to a monitor of another density: everything laid out
+            // again, where Windows suggests the frame.
+            native.Dpi = HIWORD(W);
+            native.ApplyFont();
+            for (const auto& entry : native.Places)
+                native.Place(entry.first);
+            const auto* suggested = reinterpret_cast<const RECT*>(L);
+            const SIZE frame = FrameSize(Window, Scaled(native.ClientWidth, native.Dpi),
+                Scaled(native.ClientHeight, native.Dpi), native.Dpi);
+            ::SetWindowPos(Window, nullptr, suggested->left, suggested->top, frame.cx, frame.cy,
+                SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
         case WM_CTLCOLORSTATIC:
             // Labels on the face colour of the form.
             ::SetBkColor(reinterpret_cast<HDC>(W), ::GetSysColor(COLOR_BTNFACE));
@@ -393,6 +537,7 @@ TForm::TForm(TComponent* AOwner)
     if (!Native->Window)
         throw std::runtime_error("The window could not be created");
     ::SetPropW(Native->Window, DialogProperty, reinterpret_cast<HANDLE>(1));
+    Native->Dpi = DpiOf(Native->Window);
 }
 
 TForm::~TForm()
@@ -429,18 +574,17 @@ void TForm::SetBorderStyle(TFormBorderStyle AStyle)
 
 void TForm::SetPosition(int ALeft, int ATop)
 {
-    ::SetWindowPos(Native->Window, nullptr, Scaled(ALeft), Scaled(ATop), 0, 0,
-        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Native->Left = ALeft;
+    Native->Top = ATop;
+    ::SetWindowPos(Native->Window, nullptr, Scaled(ALeft, Native->Dpi), Scaled(ATop, Native->Dpi),
+        0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::SetClientSize(int AWidth, int AHeight)
 {
-    RECT bounds { 0, 0, Scaled(AWidth), Scaled(AHeight) };
-    ::AdjustWindowRectEx(&bounds,
-        static_cast<DWORD>(::GetWindowLongPtrW(Native->Window, GWL_STYLE)), FALSE,
-        static_cast<DWORD>(::GetWindowLongPtrW(Native->Window, GWL_EXSTYLE)));
-    ::SetWindowPos(Native->Window, nullptr, 0, 0, bounds.right - bounds.left,
-        bounds.bottom - bounds.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Native->ClientWidth = AWidth;
+    Native->ClientHeight = AHeight;
+    Native->Resize();
 }
 
 void TForm::SetColor(TColor AColor)
@@ -453,17 +597,12 @@ void TForm::SetColor(TColor AColor)
 
 void TForm::SetFont(const std::string& AName, int AHeight)
 {
-    // A negative height is the characters' height; Windows takes the same
-    // convention, and maps "MS Sans Serif" to its own sans serif.
-    const HFONT font = ::CreateFontW(-Scaled(std::abs(AHeight)), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
-        FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-        DEFAULT_PITCH | FF_SWISS, Wide(AName).c_str());
-    if (!font)
-        return;
-    if (Native->Font)
-        ::DeleteObject(Native->Font);
-    Native->Font = font;
-    ::SendMessageW(Native->Window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    // The characters' height, whatever the sign (a negative height asks for
+    // it in Windows' own convention); Windows maps "MS Sans Serif" to its
+    // own sans serif.
+    Native->FontName = Wide(AName);
+    Native->FontHeight = std::abs(AHeight);
+    Native->ApplyFont();
 }
 
 void TForm::SetActiveControl(TWinControl* AControl)
@@ -627,10 +766,10 @@ void RunInBackground(
     std::future<void> work = std::async(std::launch::async, Work);
     // Most runs end within a tick and show nothing, as if run right here.
     if (work.wait_for(tick) != std::future_status::ready) {
-        // The forms take no input meanwhile; windows repaint, and a box the
-        // ticks show takes input.
-        const HWND main = MainWindow();
-        const bool enabled = main && !::EnableWindow(main, FALSE);
+        // The form takes no keys or clicks meanwhile, though its frame still
+        // moves it and its close box asks it to close (which stops the work);
+        // windows repaint, and a box the ticks show takes input.
+        BlockedForm = MainWindow();
         auto next = std::chrono::steady_clock::now() + tick;
         bool quit = false;
         int quitCode = 0;
@@ -653,8 +792,7 @@ void RunInBackground(
                 next += tick;
             }
         }
-        if (enabled)
-            ::EnableWindow(main, TRUE);
+        BlockedForm = nullptr;
         // Input that arrives as the work ends was meant for the box, not the
         // form (a second Enter on Stop): dropped for a moment.
         DroppingInput = true;
@@ -749,6 +887,8 @@ TProgressBox::TProgressBox(const std::string& Text, const std::string& ButtonCap
 {
     RegisterClasses();
     const HWND owner = MainWindow();
+    // At the density of the form it belongs to.
+    const int dpi = owner && NativeOf(owner) ? NativeOf(owner)->Dpi : SystemDpi();
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     Native->Window = ::CreateWindowExW(DialogExStyle, BoxClass, Wide(Application->Title()).c_str(),
         DialogStyle, 0, 0, 0, 0, owner, nullptr, instance, this);
@@ -774,26 +914,25 @@ TProgressBox::TProgressBox(const std::string& Text, const std::string& ButtonCap
     Native->Button = make(L"BUTTON", WS_TABSTOP | BS_DEFPUSHBUTTON, Wide(ButtonCaption));
     ::SetWindowLongPtrW(Native->Button, GWLP_ID, StopId);
 
-    const int width = std::max(TextWidth(Native->Text, text), Scaled(MinimumWidth));
-    int y = Scaled(Margin);
-    const int x = Scaled(Margin);
+    const int width = std::max(TextWidth(Native->Text, text), Scaled(MinimumWidth, dpi));
+    int y = Scaled(Margin, dpi);
+    const int x = Scaled(Margin, dpi);
     const auto place = [&](HWND child, int w, int h) {
         ::SetWindowPos(child, nullptr, x + width - w, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
         y += h;
     };
-    place(Native->Text, width, Scaled(LineHeight));
-    y += Scaled(Gap);
-    place(Native->Bar, width, Scaled(BarHeight));
-    y += Scaled(Gap);
-    place(Native->Status, width, Scaled(LineHeight));
-    y += Scaled(Margin);
-    place(Native->Button, Scaled(ButtonWidth), Scaled(ButtonHeight));
-    y += Scaled(Margin);
+    place(Native->Text, width, Scaled(LineHeight, dpi));
+    y += Scaled(Gap, dpi);
+    place(Native->Bar, width, Scaled(BarHeight, dpi));
+    y += Scaled(Gap, dpi);
+    place(Native->Status, width, Scaled(LineHeight, dpi));
+    y += Scaled(Margin, dpi);
+    place(Native->Button, Scaled(ButtonWidth, dpi), Scaled(ButtonHeight, dpi));
+    y += Scaled(Margin, dpi);
 
     // Its size, centred on the main form.
-    RECT bounds { 0, 0, width + 2 * x, y };
-    ::AdjustWindowRectEx(&bounds, DialogStyle, FALSE, DialogExStyle);
-    const int w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
+    const SIZE frame = FrameSize(Native->Window, width + 2 * x, y, dpi);
+    const int w = frame.cx, h = frame.cy;
     RECT over {};
     if (!owner || !::GetWindowRect(owner, &over))
         ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &over, 0);
