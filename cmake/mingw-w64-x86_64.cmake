@@ -28,4 +28,7 @@ find_program(LUMAK3_WINESERVER NAMES wineserver)
 # Wine names Linux files in the locale's character set: UTF-8, so that
 # names beyond ASCII can be made whatever locale the tests start in.
 set(LUMAK3_WINE_ENVIRONMENT WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all LC_ALL=C.UTF-8)
-set(CMAKE_CROSSCOMPILING_EMULATOR env ${LUMAK3_WINE_ENVIRONMENT} ${LUMAK3_WINE})
+# Every Wine program of a test run sees the run's X display, once the Wine
+# session (tests/wine_session.sh) has made one.
+set(LUMAK3_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/wine-env.sh ${CMAKE_BINARY_DIR}/wine-display)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${LUMAK3_WINE_RUN} env ${LUMAK3_WINE_ENVIRONMENT} ${LUMAK3_WINE})
