@@ -33,31 +33,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 [[ -s "$displays/display" ]] || fail "the Wine session has no X display (is Xvfb installed?)"
 export DISPLAY=":$(cat "$displays/display")"
 
-# Waits for a visible window whose title is exactly $1; prints its id.
-wait_window() {
-  for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
-    [[ -n "$id" ]] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-wait_gone() {
-  for _ in $(seq 50); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
-wait_ended() {
-  for _ in $(seq 300); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$app" 2>/dev/null && fail "program still running after $1 (windows: $(xdotool search --onlyvisible --name . 2>/dev/null | while read -r w; do xdotool getwindowname "$w"; done | tr "\n" ,))"
-  return 0
-}
-expect_earlier_table_alone() {
-  [[ "$(ls -A)" == "LUMAK3.REZ" ]] || fail "directory holds: $(ls -A | tr '\n' ' ')"
-  [[ "$(cat LUMAK3.REZ)" == "earlier table" ]] || fail "LUMAK3.REZ changed: $(head -c 200 LUMAK3.REZ)"
-}
+# shellcheck source=support/window_waits.sh
+source "$(dirname "$(realpath "$0")")/support/window_waits.sh"
 # Makes the form the active window again after a box, as a user does: a
 # click on an empty part of it.  (Wine without a window manager does not
 # always hand the activation back to the box's owner by itself.)

@@ -22,6 +22,8 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# shellcheck source=support/window_waits.sh
+source "$(dirname "$(realpath "$0")")/support/window_waits.sh"
 "$session" start "$wineserver" "$wine" "$work/display"
 export DISPLAY=":$(cat "$work/display/display")"
 
@@ -50,24 +52,13 @@ grep -qE 'EstimatedSize    REG_DWORD    0x[0-9a-f]*[1-9a-f]' <<<"$entry" || fail
 profile=$("$wine" cmd /c echo %USERPROFILE% 2>/dev/null | tr -d '\r')
 documents=$("$wine" winepath -u "$profile\Documents" 2>/dev/null)
 "$wine" start "$(sed 's|^.*/drive_c/|C:\\|; s|/|\\|g' <<<"$shortcut")"
-form=
-for _ in $(seq 300); do
-  form=$(xdotool search --onlyvisible --name '^EasterForm$' 2>/dev/null | head -n 1) || true
-  [[ -n "$form" ]] && break
-  sleep 0.1
-done
-[[ -n "$form" ]] || fail "the shortcut started no window"
+form=$(wait_window EasterForm) || fail "the shortcut started no window"
 # Made active as a user would, with a click on an empty part of it.
 sleep 0.5
 xdotool mousemove --window "$form" 20 60 click 1
 sleep 0.3
 xdotool key Return
-for _ in $(seq 300); do
-  box=$(xdotool search --onlyvisible --name '^Lumak3$' 2>/dev/null | head -n 1) || true
-  [[ -n "$box" ]] && break
-  sleep 0.1
-done
-[[ -n "$box" ]] || fail "no \"Finished\" box"
+box=$(wait_window Lumak3) || fail "no \"Finished\" box"
 cmp -s "$documents/LUMAK3.REZ" "$fixtures/LUMAK3-1950-2050.REZ" ||
   fail "no table in Documents ($documents): $(ls -A "$documents" | tr '\n' ' ')"
 xdotool windowfocus --sync "$box"
@@ -76,7 +67,7 @@ sleep 0.5
 xdotool mousemove --window "$form" 20 60 click 1
 sleep 0.3
 xdotool key alt+c
-for _ in $(seq 100); do xdotool search --onlyvisible --name '^EasterForm$' >/dev/null 2>&1 || break; sleep 0.1; done
+wait_gone EasterForm || fail "Alt+C left the window up"
 
 # The uninstaller runs from a copy of itself, and ends after the caller.
 "$wine" 'C:\Program Files\Lumak3\Uninstall.exe' /S || fail "the silent uninstall ended with status $?"

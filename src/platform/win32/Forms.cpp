@@ -6,6 +6,7 @@
 
 #include "platform/FormsNative.h"
 #include "platform/SysUtils.h"
+#include "platform/windows/Unicode.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -23,29 +24,6 @@
 #include <string>
 
 namespace {
-
-std::wstring Wide(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    const int n
-        = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(std::max(n, 0)), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-    return wide;
-}
-
-std::string Utf8(const std::wstring& wide)
-{
-    if (wide.empty())
-        return {};
-    const int n = ::WideCharToMultiByte(
-        CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(std::max(n, 0)), '\0');
-    ::WideCharToMultiByte(
-        CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
-    return text;
-}
 
 HWND Hwnd(THandle Handle)
 {
@@ -206,6 +184,32 @@ bool SetBusyPointer(bool TakesInput)
         return false;
     ::SetCursor(::LoadCursorW(nullptr, TakesInput ? IDC_APPSTARTING : IDC_WAIT));
     return true;
+}
+
+// What the program's windows, forms and progress boxes, handle alike: the
+// object a window is made for, kept from its creation; labels on the face
+// colour; the busy pointer (over a box, one that takes input).  True, with
+// Result set, for a message handled here.
+bool SharedMessage(HWND Window, UINT Message, WPARAM W, LPARAM L, bool TakesInput, LRESULT& Result)
+{
+    switch (Message) {
+    case WM_NCCREATE:
+        ::SetWindowLongPtrW(Window, GWLP_USERDATA,
+            reinterpret_cast<LONG_PTR>(reinterpret_cast<const CREATESTRUCTW*>(L)->lpCreateParams));
+        Result = ::DefWindowProcW(Window, Message, W, L);
+        return true;
+    case WM_CTLCOLORSTATIC:
+        ::SetBkColor(reinterpret_cast<HDC>(W), ::GetSysColor(COLOR_BTNFACE));
+        Result = reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+        return true;
+    case WM_SETCURSOR:
+        if (!SetBusyPointer(TakesInput))
+            return false;
+        Result = TRUE;
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -444,12 +448,8 @@ namespace {
 LRESULT CALLBACK FormProcedure(HWND Window, UINT Message, WPARAM W, LPARAM L)
 {
     try {
-        if (Message == WM_NCCREATE) {
-            const auto* create = reinterpret_cast<const CREATESTRUCTW*>(L);
-            ::SetWindowLongPtrW(
-                Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-            return ::DefWindowProcW(Window, Message, W, L);
-        }
+        if (LRESULT result = 0; SharedMessage(Window, Message, W, L, false, result))
+            return result;
         TForm::TNative* part = NativeOf(Window);
         if (!part)
             return ::DefWindowProcW(Window, Message, W, L);
@@ -501,14 +501,6 @@ LRESULT CALLBACK FormProcedure(HWND Window, UINT Message, WPARAM W, LPARAM L)
                 SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;
         }
-        case WM_CTLCOLORSTATIC:
-            // Labels on the face colour of the form.
-            ::SetBkColor(reinterpret_cast<HDC>(W), ::GetSysColor(COLOR_BTNFACE));
-            return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
-        case WM_SETCURSOR:
-            if (SetBusyPointer(false))
-                return TRUE;
-            break;
         default:
             break;
         }
@@ -829,12 +821,8 @@ constexpr int MinimumWidth = 300;
 LRESULT CALLBACK BoxProcedure(HWND Window, UINT Message, WPARAM W, LPARAM L)
 {
     try {
-        if (Message == WM_NCCREATE) {
-            const auto* create = reinterpret_cast<const CREATESTRUCTW*>(L);
-            ::SetWindowLongPtrW(
-                Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-            return ::DefWindowProcW(Window, Message, W, L);
-        }
+        if (LRESULT result = 0; SharedMessage(Window, Message, W, L, true, result))
+            return result;
         auto* box = reinterpret_cast<TProgressBox*>(::GetWindowLongPtrW(Window, GWLP_USERDATA));
         const auto stop = [box] {
             if (box && box->OnStop)
@@ -851,13 +839,6 @@ LRESULT CALLBACK BoxProcedure(HWND Window, UINT Message, WPARAM W, LPARAM L)
         case WM_CLOSE: // the close box
             stop();
             return 0;
-        case WM_CTLCOLORSTATIC:
-            ::SetBkColor(reinterpret_cast<HDC>(W), ::GetSysColor(COLOR_BTNFACE));
-            return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
-        case WM_SETCURSOR:
-            if (SetBusyPointer(true))
-                return TRUE;
-            break;
         default:
             break;
         }

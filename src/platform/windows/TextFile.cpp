@@ -9,6 +9,7 @@
 // for deletion when its server closes the last handle of a killed process,
 // where Windows' kernel does it itself.
 #include "platform/SysUtils.h"
+#include "platform/windows/Unicode.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -30,7 +31,6 @@
 
 namespace {
 
-
 // Chunk of the final copy in place.
 constexpr DWORD CopyChunk = 1 << 20;
 
@@ -40,29 +40,6 @@ constexpr std::uint64_t Unlimited = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t FatSizeLimit = 0xFFFFFFFFu;
 
 // ---- Text and paths
-
-std::wstring Wide(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    const int n
-        = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(std::max(n, 0)), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-    return wide;
-}
-
-std::string Utf8(const std::wstring& wide)
-{
-    if (wide.empty())
-        return {};
-    const int n = ::WideCharToMultiByte(
-        CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(std::max(n, 0)), '\0');
-    ::WideCharToMultiByte(
-        CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
-    return text;
-}
 
 std::wstring FullPath(const std::wstring& name)
 {

@@ -1,0 +1,35 @@
+# Waiting on the program's windows on an X display, for the end-to-end
+# scripts, which source this and define fail and $app.
+
+# Waits for a visible window whose title is exactly $1; prints its id.
+# (30 s: a loaded machine can be slow to start the program.)
+wait_window() {
+  for _ in $(seq 300); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
+    [[ -n "$id" ]] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+# Waits until no visible window has the title $1.
+wait_gone() {
+  for _ in $(seq 50); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Waits until the program has ended; fails if it does not within 30 s,
+# naming the windows still up.
+wait_ended() {
+  for _ in $(seq 300); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app" 2>/dev/null &&
+    fail "program still running after $1 (windows: $(xdotool search --onlyvisible --name . 2>/dev/null |
+      while read -r w; do xdotool getwindowname "$w"; done | tr '\n' ,))"
+  return 0
+}
+# The directory holds LUMAK3.REZ with the earlier table, and nothing else.
+expect_earlier_table_alone() {
+  [[ "$(ls -A)" == "LUMAK3.REZ" ]] || fail "directory holds: $(ls -A | tr '\n' ' ')"
+  [[ "$(cat LUMAK3.REZ)" == "earlier table" ]] || fail "LUMAK3.REZ changed: $(head -c 200 LUMAK3.REZ)"
+}
