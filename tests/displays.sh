@@ -6,10 +6,12 @@ set -uo pipefail
 program=$(realpath "$1")
 work=$(mktemp -d)
 chmod 700 "$work"
+# The servers are waited for as well: a display number is free for the next
+# test only once its server is gone.
 cleanup() {
   [[ -n "${app:-}" ]] && kill "$app" 2>/dev/null
-  [[ -n "${weston:-}" ]] && kill "$weston" 2>/dev/null
-  [[ -n "${xvfb:-}" ]] && kill "$xvfb" 2>/dev/null
+  [[ -n "${weston:-}" ]] && kill "$weston" 2>/dev/null && wait "$weston" 2>/dev/null
+  [[ -n "${xvfb:-}" ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -16,9 +16,15 @@ program=$(realpath "$1")
 scenario=$2
 close_request=${3:-}
 work=$(mktemp -d)
+# Xvfb is waited for as well: its display number is free for the next test
+# only once it is gone (a server still closing its sockets answers, or
+# fails, the next test's program in place of that test's own server).
 cleanup() {
   [[ -n "${app:-}" ]] && kill "$app" 2>/dev/null || true
-  [[ -n "${xvfb:-}" ]] && kill "$xvfb" 2>/dev/null || true
+  if [[ -n "${xvfb:-}" ]]; then
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT

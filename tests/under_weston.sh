@@ -7,7 +7,7 @@ set -uo pipefail
 work=$(mktemp -d)
 chmod 700 "$work"
 cleanup() {
-  [[ -n "${weston:-}" ]] && kill "$weston" 2>/dev/null
+  [[ -n "${weston:-}" ]] && kill "$weston" 2>/dev/null && wait "$weston" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -38,7 +38,10 @@ case "$1" in
   stop)
     "$2" -k || true
     if [ -n "${4:-}" ] && [ -s "$4/xvfb.pid" ]; then
-      kill "$(cat "$4/xvfb.pid")" 2>/dev/null || true
+      # Gone before the display number is given up (not a child here: polled).
+      pid=$(cat "$4/xvfb.pid")
+      kill "$pid" 2>/dev/null || true
+      for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
       rm -f "$4/xvfb.pid" "$4/display"
     fi ;;
 esac
