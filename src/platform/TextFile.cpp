@@ -1,8 +1,17 @@
-// What both halves of the text file share: the output buffer.  Opening,
-// writing out and putting the content in place are the platform's.
+// What both halves of the text file share: the output buffer, and how a
+// failure is reported.  Opening, writing out and putting the content in
+// place are the platform's.
 #include "platform/SysUtils.h"
 
 #include <cstring>
+#include <string>
+
+void TTextFile::Fail(const char* operation, const std::string& reason)
+{
+    Discard();
+    throw EInOutError(
+        "I/O error " + std::string(operation) + " \"" + DisplayPath + "\": " + reason);
+}
 
 TRoom TTextFile::Room() const
 {

@@ -462,13 +462,6 @@ void TTextFile::Discard() noexcept
     Way = TWay::Closed;
 }
 
-void TTextFile::Fail(const char* operation, const std::string& reason)
-{
-    Discard();
-    throw EInOutError(
-        "I/O error " + std::string(operation) + " \"" + DisplayPath + "\": " + reason);
-}
-
 void TTextFile::Fail(const char* operation, int errorCode)
 {
     Fail(operation, SysErrorMessage(errorCode));

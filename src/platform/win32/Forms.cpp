@@ -232,7 +232,6 @@ struct TForm::TNative {
     // all can be laid out again when the form moves to a monitor of another
     // density.
     int Dpi = 96;
-    int Left = 0, Top = 0;
     int ClientWidth = 0, ClientHeight = 0;
     std::wstring FontName;
     int FontHeight = 0;
@@ -278,9 +277,9 @@ struct TForm::TNative {
     }
 };
 
-struct TApplication::TNative {
-    bool Started = false;
-};
+// The Win32 back end keeps nothing of its own for the application: window
+// classes are registered once for the process.
+struct TApplication::TNative { };
 
 // ---- TControl
 
@@ -566,8 +565,6 @@ void TForm::SetBorderStyle(TFormBorderStyle AStyle)
 
 void TForm::SetPosition(int ALeft, int ATop)
 {
-    Native->Left = ALeft;
-    Native->Top = ATop;
     ::SetWindowPos(Native->Window, nullptr, Scaled(ALeft, Native->Dpi), Scaled(ATop, Native->Dpi),
         0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -676,7 +673,6 @@ void TApplication::Initialize(int /*argc*/, char** /*argv*/)
     if (::GetConsoleProcessList(processes, 2) == 1)
         ::FreeConsole();
     RegisterClasses();
-    Native->Started = true;
 }
 
 void TApplication::Run()
@@ -848,19 +844,6 @@ LRESULT CALLBACK BoxProcedure(HWND Window, UINT Message, WPARAM W, LPARAM L)
     return ::DefWindowProcW(Window, Message, W, L);
 }
 
-// Width of a text in a window's font, in pixels.
-int TextWidth(HWND Window, const std::wstring& Text)
-{
-    const HDC dc = ::GetDC(Window);
-    const auto font = reinterpret_cast<HFONT>(::SendMessageW(Window, WM_GETFONT, 0, 0));
-    const HGDIOBJ old = ::SelectObject(dc, font ? font : ::GetStockObject(DEFAULT_GUI_FONT));
-    SIZE size {};
-    ::GetTextExtentPoint32W(dc, Text.c_str(), static_cast<int>(Text.size()), &size);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(Window, dc);
-    return size.cx;
-}
-
 } // namespace
 
 TProgressBox::TProgressBox(const std::string& Text, const std::string& ButtonCaption)
@@ -895,7 +878,8 @@ TProgressBox::TProgressBox(const std::string& Text, const std::string& ButtonCap
     Native->Button = make(L"BUTTON", WS_TABSTOP | BS_DEFPUSHBUTTON, Wide(ButtonCaption));
     ::SetWindowLongPtrW(Native->Button, GWLP_ID, StopId);
 
-    const int width = std::max(TextWidth(Native->Text, text), Scaled(MinimumWidth, dpi));
+    const int width
+        = std::max(static_cast<int>(CaptionSize(Native->Text).cx), Scaled(MinimumWidth, dpi));
     int y = Scaled(Margin, dpi);
     const int x = Scaled(Margin, dpi);
     const auto place = [&](HWND child, int w, int h) {
