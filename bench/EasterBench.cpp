@@ -1,8 +1,9 @@
-// Times of the Easter table: one longitude evaluation, the equinox search
-// and scan per year, whole runs on one thread and on all of them, the run as
-// the window makes it, and writing the same bytes alone; then the peak
-// memory of a long run.  Ends with the figures that matter, as ratios of
-// times.  The counts of evaluations are lumak3_count's.
+// Times of the Easter table: one longitude evaluation and the hourly scan of
+// one year; whole runs as the program makes them, against the same runs with
+// the equinox found for every year and against a plain C hourly scan; a far
+// range of more than a gigabyte against writing its bytes durably; then the
+// peak memory of a long run.  Ends with the figures that matter, as ratios
+// of times.
 #include "Equinox.h"
 #include "Lumak3Unit1.h"
 #include "PlainScan.h"
@@ -11,14 +12,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -49,148 +50,109 @@ void BM_PerYear(benchmark::State& state, double (*routine)(double), double offse
 }
 // Mid-window, where the longitude is that of an ordinary sample.
 BENCHMARK_CAPTURE(BM_PerYear, SunLongitude, &SunLongitude, 2.5);
-BENCHMARK_CAPTURE(BM_PerYear, EquinoxSearch, &EquinoxSearch, 0.0);
 BENCHMARK_CAPTURE(BM_PerYear, EquinoxScan, &EquinoxScan, 0.0);
 
-// The fast search as a run makes it, the years in order, each guess from
-// the year before (one full prediction each time round the 1000 years).
-void BM_SearchInRun(benchmark::State& state)
-{
-    TEquinoxSearcher searcher;
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(searcher.Search(Starts()[i]));
-        i = (i + 1) % Starts().size();
-    }
-}
-BENCHMARK(BM_SearchInRun);
+// The runs measured: the defaults; the years -30000 .. 10000, which hold
+// every year whose row needs the equinox (-22195 .. 3292); a million years
+// from 1950; and far years, where none does.
+constexpr TYearRange DefaultYears { 1950, 2050 };
+constexpr TYearRange EquinoxYears { -30000, 10000 };
+constexpr TYearRange MillionYears { 1950, 1001949 };
+constexpr TYearRange FarYears { 1000000, 1199999 };
+// 32 million rows of 11-digit years, some 1.1 GB.
+constexpr TYearRange GigabyteYears { -2000000000, -2000000000 + 31999999 };
 
-// The runs measured: the years of the fast search (and of the window run
-// below), scan years, and a million years from 1950.
-struct TRange {
-    const char* Start;
-    const char* Count;
-};
-constexpr TRange FastYears { "-180000", "349999" };
-constexpr TRange ScanYears { "1000000", "199999" };
-constexpr TRange MillionYears { "1950", "999999" };
-
-void BM_Run(benchmark::State& state, TRange range, TEquinoxMethod method, unsigned threads)
+void BM_Run(benchmark::State& state, TYearRange years, bool every, unsigned threads)
 {
     const TScratchDir scratch;
     for (auto _ : state)
-        EasterTableRun(range.Start, range.Count, nullptr, {}, TRunOptions { method, threads });
+        EasterTableRun(years, nullptr, {}, TRunOptions { every, threads });
 }
-// Thread counts compared: medians of repetitions, since a shared machine's
-// cores differ in speed from one moment to the next.
-BENCHMARK_CAPTURE(BM_Run, Fast_years_one_thread, FastYears, TEquinoxMethod::Fast, 1)
+BENCHMARK_CAPTURE(BM_Run, Default_years, DefaultYears, false, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Run, Equinox_years, EquinoxYears, false, 0)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->Repetitions(5);
-BENCHMARK_CAPTURE(BM_Run, Fast_years_all_threads, FastYears, TEquinoxMethod::Fast, 0)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(5);
-BENCHMARK_CAPTURE(BM_Run, Fast_years_plain_one_thread, FastYears, TEquinoxMethod::Plain, 1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK_CAPTURE(BM_Run, Fast_years_plain_all_threads, FastYears, TEquinoxMethod::Plain, 0)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK_CAPTURE(BM_Run, Scan_years_one_thread, ScanYears, TEquinoxMethod::Fast, 1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5);
-BENCHMARK_CAPTURE(BM_Run, Scan_years_all_threads, ScanYears, TEquinoxMethod::Fast, 0)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5);
-BENCHMARK_CAPTURE(BM_Run, Scan_years_plain_one_thread, ScanYears, TEquinoxMethod::Plain, 1)
+BENCHMARK_CAPTURE(BM_Run, Equinox_years_every_year, EquinoxYears, true, 0)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3);
+BENCHMARK_CAPTURE(BM_Run, Equinox_years_one_thread, EquinoxYears, false, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Run, Million_years, MillionYears, false, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3);
+BENCHMARK_CAPTURE(BM_Run, Far_years, FarYears, false, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(5);
 
-// The same scan years' equinoxes by the plain C hourly scan, on one thread:
+// The equinox years by the plain C hourly scan, every year, on one thread:
 // the computation alone, without the rest of the row or any writing.
-void BM_PlainCScan(benchmark::State& state, TRange range)
+void BM_PlainCScan(benchmark::State& state, TYearRange years)
 {
-    const int first = std::stoi(range.Start);
-    const int last = first + std::stoi(range.Count);
     for (auto _ : state)
-        for (int year = first; year <= last; ++year)
-            benchmark::DoNotOptimize(PlainScanWindow(EquinoxWindowStart(year)));
+        for (std::int64_t year = years.First; year <= years.Last; ++year)
+            benchmark::DoNotOptimize(PlainScanWindow(EquinoxWindowStart(static_cast<int>(year))));
 }
-BENCHMARK_CAPTURE(BM_PlainCScan, Scan_years, ScanYears)
+BENCHMARK_CAPTURE(BM_PlainCScan, Equinox_years, EquinoxYears)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3);
 
-BENCHMARK_CAPTURE(BM_Run, Million_years_all_threads, MillionYears, TEquinoxMethod::Fast, 0)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK_CAPTURE(BM_Run, Million_years_plain_all_threads, MillionYears, TEquinoxMethod::Plain, 0)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-
-// The run as the window makes it: on a thread of its own, watched every
-// 50 ms through its progress; in the working directory as it is.
-void WindowRuns(benchmark::State& state, TRange range)
+// The table of the years, written once into the working directory as "table".
+void WriteTableOnce(TYearRange years)
 {
-    for (auto _ : state) {
-        TRunProgress progress;
-        auto run = std::async(
-            std::launch::async, [&] { EasterTableRun(range.Start, range.Count, &progress); });
-        while (run.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
-            benchmark::DoNotOptimize(progress.YearsDone.load());
-        run.get();
-    }
+    if (std::filesystem::exists("table"))
+        return;
+    EasterTableRun(years);
+    std::filesystem::rename(ResultFileName, "table");
 }
 
-void BM_WindowRun(benchmark::State& state, TRange range)
+// Writes the bytes of "table" durably as a plain program would: copied to a
+// new file in 1 MB blocks, synced, and renamed over the result file (dd
+// conv=fsync and mv).
+void WriteDurably()
 {
-    const TScratchDir scratch;
-    WindowRuns(state, range);
+    const int from = ::open("table", O_RDONLY | O_CLOEXEC);
+    const int to = ::open("new", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::vector<char> block(1 << 20);
+    bool ok = from >= 0 && to >= 0;
+    for (ssize_t n = 0; ok && (n = ::read(from, block.data(), block.size())) > 0;)
+        ok = ::write(to, block.data(), static_cast<std::size_t>(n)) == n;
+    ok = ok && ::fsync(to) == 0;
+    ::close(from);
+    ::close(to);
+    if (!ok || ::rename("new", ResultFileName) != 0)
+        std::perror("writing the table's bytes");
 }
-BENCHMARK_CAPTURE(BM_WindowRun, Fast_years, FastYears)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->Repetitions(5);
-BENCHMARK_CAPTURE(BM_WindowRun, Scan_years, ScanYears)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->Repetitions(5);
 
-// The same into /dev/null, which is written in place: the computing and the
-// writing, without the sync to disk and the rename that end a replacement.
-void BM_WindowRunUnsynced(benchmark::State& state, TRange range)
+// The far gigabyte: the run itself, and writing its bytes, taken in turns
+// in one scratch directory on the working directory's file system.
+void BM_Gigabyte(benchmark::State& state, bool run)
 {
-    const TScratchDir scratch;
-    std::filesystem::create_symlink("/dev/null", ResultFileName);
-    WindowRuns(state, range);
+    const TScratchDir scratch(std::filesystem::current_path().string());
+    WriteTableOnce(GigabyteYears);
+    for (auto _ : state)
+        if (run)
+            EasterTableRun(GigabyteYears);
+        else
+            WriteDurably();
 }
-BENCHMARK_CAPTURE(BM_WindowRunUnsynced, Fast_years, FastYears)
+BENCHMARK_CAPTURE(BM_Gigabyte, Run, true)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->Repetitions(5);
-
-// Writes the bytes of a run's file, read back beforehand, in 64 KiB blocks.
-void BM_WriteAlone(benchmark::State& state, TRange range)
-{
-    const TScratchDir scratch;
-    EasterTableRun(range.Start, range.Count);
-    const std::string table = ReadFile(ResultFileName);
-    for (auto _ : state) {
-        TTextFile out(ResultFileName);
-        out.Rewrite();
-        for (std::size_t at = 0; at < table.size(); at += 65536)
-            out.Write(std::string_view(table).substr(at, 65536));
-        out.Close();
-    }
-}
-BENCHMARK_CAPTURE(BM_WriteAlone, Fast_years, FastYears)
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK_CAPTURE(BM_Gigabyte, Write_alone, false)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->Repetitions(5);
+    ->Iterations(1)
+    ->Repetitions(3);
 
 // Keeps each benchmark's time per iteration, in nanoseconds: the median of
 // its repetitions where it has them.
@@ -229,7 +191,7 @@ long StatusKiB(const char* field)
 // Peak resident memory above idle during a run, in MB, measured in a child
 // process of its own: its resident size once the program is loaded, then,
 // with the peak reset, the peak through the run.
-double RunPeakAboveIdleMB(TRange range)
+double RunPeakAboveIdleMB(TYearRange years)
 {
     int pipeFd[2];
     if (pipe(pipeFd) != 0)
@@ -237,10 +199,10 @@ double RunPeakAboveIdleMB(TRange range)
     const pid_t pid = fork();
     if (pid == 0) {
         const TScratchDir scratch;
-        EasterTableRun("1950", "0"); // loads what a run uses
+        EasterTableRun({ 1950, 1950 }); // loads what a run uses
         const long idle = StatusKiB("VmRSS");
         std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak
-        EasterTableRun(range.Start, range.Count);
+        EasterTableRun(years);
         const long growth = StatusKiB("VmHWM") - idle;
         _exit(write(pipeFd[1], &growth, sizeof growth) == sizeof growth ? 0 : 1);
     }
@@ -266,37 +228,23 @@ int main(int argc, char** argv)
                 return value;
         return 0.0;
     };
-    const double eval = at("BM_PerYear/SunLongitude");
+    auto ms = [&](const std::string& name) { return at(name) / 1e6; };
     std::printf("\nOn %u hardware threads:\n", std::thread::hardware_concurrency());
-    std::printf("Time of the search for one year, in longitude-evaluation times: fast in a run "
-                "%.2f, fast alone %.2f, scan %.0f\n",
-        at("BM_SearchInRun") / eval, at("BM_PerYear/EquinoxSearch") / eval,
-        at("BM_PerYear/EquinoxScan") / eval);
-    const double window = at("BM_WindowRun/Fast_years");
-    const double unsynced = at("BM_WindowRunUnsynced/Fast_years");
-    const double plain = at("BM_Run/Fast_years_plain_one_thread");
-    std::printf("Years -180000 .. 169999 through the window's run (%.1f ms, %.0f ns a year; "
-                "into /dev/null, without the sync and the rename, %.1f ms):\n"
-                "  plain scan on one thread / it = %.0f (into /dev/null: %.0f); "
-                "plain scan on every core / it = %.0f;\n"
-                "  it / writing the bytes alone = %.2f (writing alone: %.1f ms, %.0f ns a row)\n",
-        window / 1e6, window / 350000, unsynced / 1e6, plain / window, plain / unsynced,
-        at("BM_Run/Fast_years_plain_all_threads") / window, window / at("BM_WriteAlone/Fast_years"),
-        at("BM_WriteAlone/Fast_years") / 1e6, at("BM_WriteAlone/Fast_years") / 350000);
-    const double plainC = at("BM_PlainCScan/Scan_years");
-    std::printf("Scan years 1000000 .. 1199999: plain C hourly scan on one thread / the window's "
-                "run on every core = %.1f (%.1f ms); each year scanned, on one thread: plain C "
-                "scan / this program's = %.2f\n",
-        plainC / at("BM_WindowRun/Scan_years"), at("BM_WindowRun/Scan_years") / 1e6,
-        plainC / at("BM_Run/Scan_years_plain_one_thread"));
-    std::printf("All threads over one: scan years 1000000 .. 1199999 %.2fx, "
-                "fast-search years -180000 .. 169999 %.2fx\n",
-        at("BM_Run/Scan_years_one_thread") / at("BM_Run/Scan_years_all_threads"),
-        at("BM_Run/Fast_years_one_thread") / at("BM_Run/Fast_years_all_threads"));
-    std::printf("Million years from 1950, all threads: plain scan / fast search = %.2f\n",
-        at("BM_Run/Million_years_plain_all_threads") / at("BM_Run/Million_years_all_threads"));
+    std::printf("Hourly scan of one year: %.0f longitude evaluations' time\n",
+        at("BM_PerYear/EquinoxScan") / at("BM_PerYear/SunLongitude"));
+    std::printf("Runs (ms): defaults %.1f; years -30000 .. 10000 %.1f (one thread %.1f, the "
+                "equinox for every year %.1f, plain C scan of every year on one thread %.1f); "
+                "a million years from 1950 %.1f; years 1000000 .. 1199999 %.1f\n",
+        ms("BM_Run/Default_years"), ms("BM_Run/Equinox_years/"),
+        ms("BM_Run/Equinox_years_one_thread"), ms("BM_Run/Equinox_years_every_year"),
+        ms("BM_PlainCScan/Equinox_years"), ms("BM_Run/Million_years"), ms("BM_Run/Far_years"));
+    if (const double alone = at("BM_Gigabyte/Write_alone"); alone > 0)
+        std::printf("Years -2000000000 .. -1968000001 (32,000,000 rows, %s): the run %.0f ms, "
+                    "writing its bytes durably %.0f ms; run / writing = %.2f\n",
+            SizeText(MinimumTableSize(GigabyteYears), TRounding::Up).c_str(),
+            ms("BM_Gigabyte/Run"), alone / 1e6, at("BM_Gigabyte/Run") / alone);
     std::printf("Peak memory above idle during a run of the 10,000,000 years 1 .. 10000000: "
                 "%.1f MB\n",
-        RunPeakAboveIdleMB({ "1", "9999999" }));
+        RunPeakAboveIdleMB({ 1, 10000000 }));
     benchmark::Shutdown();
 }

@@ -190,33 +190,32 @@ TEST(EasterDate, RemoteYearsGiveRealDates)
         ExpectRealSundays(year, year, false);
 }
 
-// A run's days, chunk by chunk, against each year computed alone with the
-// hourly scan: the same new moon and Easter day.  The run searches for the
-// equinox only where the full moon falls inside the equinox window, which
-// happens in the millennia around 1900 and never far from it.
-TEST(EasterYears, SameDaysAsEachYearAloneSearchingOnlyWhereItDecides)
+// A run's days against each year computed alone with its equinox: the same
+// new moon and Easter day.  The run looks for the equinox only where the
+// full moon falls inside the equinox window, which happens in the millennia
+// around 1900 and never far from it.
+TEST(EasterDayOfYearInRun, SameDaysAsWithTheEquinoxSearchingOnlyWhereItDecides)
 {
     struct TCase {
         std::int64_t first, last;
         bool searches; // some year of the range needs the equinox
     };
     const TCase cases[] = {
-        { 1583, 1583 + ChunkYears + 100, true }, // two chunks, the second shorter
+        { 1583, 3000, true },
         { -3000, -2000, true },
-        { FastSearchLastYear - 500, FastSearchLastYear + 500, false },
+        { -23000, -22000, true }, // the earliest years that need it
+        { 3000, 3500, true }, // and the latest
+        { 169500, 170500, false },
         { 1000000, 1002000, false },
         { INT32_MIN, INT32_MIN + 1000, false },
         { INT32_MAX - 1000, INT32_MAX, false },
     };
     for (const TCase& c : cases) {
-        std::optional<TEasterYears> chunk;
         int searched = 0;
         for (std::int64_t y = c.first; y <= c.last; ++y) {
             const auto year = static_cast<int>(y);
-            if ((y - c.first) % ChunkYears == 0)
-                chunk.emplace();
-            const TEasterDay run = chunk->Day(year);
-            const TEasterDay alone = EasterDayOfYear(year, TEquinoxMethod::Plain);
+            const TEasterDay run = EasterDayOfYearInRun(year);
+            const TEasterDay alone = EasterDayOfYear(year);
             ASSERT_EQ(run.NM, alone.NM) << year;
             ASSERT_EQ(run.D, alone.D) << year;
             ASSERT_EQ(run.E, alone.E) << year;

@@ -1,7 +1,5 @@
-// The equinox sample: the hourly scan against published equinoxes, the fast
-// search against the scan for every year it serves (as a run and as a year
-// alone computes it, and from wrong guesses), and the bit-exact angle
-// reduction both rely on.
+// The equinox sample: the hourly scan against published equinoxes, its
+// window, and the bit-exact angle reduction of the longitude.
 #include "Equinox.h"
 #include "Lumak3Unit1.h"
 #include "Lumak3Unit2.h"
@@ -11,7 +9,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -46,80 +43,6 @@ TEST(Equinox, ScanTakesLastSampleWhenLongitudeDoesNotWrap)
     const double EQ = EquinoxScan(start);
     EXPECT_LE(EQ, start + EquinoxWindowDays);
     EXPECT_GT(EQ + HourStep, start + EquinoxWindowDays);
-}
-
-// Every year from first to last, searched as a run from first searches them
-// (in chunks of ChunkYears, each year's guess from the year before within a
-// chunk), and as a year alone computes it: both samples are the scan's.
-void ExpectSameAsScan(int first, int last)
-{
-    std::optional<TEquinoxSearcher> chunk;
-    for (std::int64_t y = first; y <= last; ++y) {
-        const auto year = static_cast<int>(y);
-        if ((y - first) % ChunkYears == 0)
-            chunk.emplace();
-        const double start = EquinoxWindowStart(year);
-        const double scan = EquinoxScan(start);
-        ASSERT_EQ(chunk->Search(start), scan) << year;
-        ASSERT_EQ(EasterDayOfYear(year).EQ, scan) << year;
-    }
-}
-
-// The whole fast range, in slices that can run side by side.
-TEST(FastSearchIdentity, FirstYearToMinus100001)
-{
-    ExpectSameAsScan(FastSearchFirstYear, -100001);
-}
-
-TEST(FastSearchIdentity, Minus100000ToMinus1)
-{
-    ExpectSameAsScan(-100000, -1);
-}
-
-TEST(FastSearchIdentity, Year0To99999)
-{
-    ExpectSameAsScan(0, 99999);
-}
-
-TEST(FastSearchIdentity, Year100000ToLastYear)
-{
-    ExpectSameAsScan(100000, FastSearchLastYear);
-}
-
-TEST(FastSearch, EdgesAndRemoteYearsMatchScan)
-{
-    for (int year : { FastSearchFirstYear - 1, FastSearchFirstYear, FastSearchLastYear,
-             FastSearchLastYear + 1, -2147483647 - 1, -1000000, 1000000, 2147483647 })
-        EXPECT_EQ(EasterDayOfYear(year).EQ, EquinoxScan(EquinoxWindowStart(year))) << year;
-}
-
-TEST(FastSearch, WrongGuessStillGivesTheScansSample)
-{
-    // A searcher told to expect the wrap days or hours away from it, or far
-    // outside the window, in years with and without a wrap in their window:
-    // the miss costs evaluations, never the sample, and the years after it
-    // are right too.
-    for (int year : { FastSearchFirstYear, -100000, -5000, 1582, 1950, 2008, 2024, 100000,
-             FastSearchLastYear - 3 })
-        for (double offset : { -1000.0, -30.0, -3.0, -0.2, -HourStep, HourStep, 0.2, 2.0, 10.0 }) {
-            TEquinoxSearcher searcher;
-            for (int next = year; next < year + 3; ++next) {
-                const double start = EquinoxWindowStart(next);
-                if (next == year)
-                    searcher.ExpectedWrap = EquinoxScan(start) + offset;
-                ASSERT_EQ(searcher.Search(start), EquinoxScan(start)) << next << ' ' << offset;
-            }
-        }
-}
-
-TEST(FastSearch, WindowWithoutWrapGivesLastSample)
-{
-    // Windows starting well after and well before the equinox.
-    for (int month : { 1, 4, 9 })
-        for (int year : { 1950, 2024 }) {
-            const double start = JulianDate(0, 0, 0, 1, month, year, 0, 0);
-            EXPECT_EQ(EquinoxSearch(start), EquinoxScan(start)) << year << '-' << month;
-        }
 }
 
 // The reduction ReduceDegrees must equal, bit for bit.
