@@ -60,7 +60,7 @@ constexpr std::string_view Usage
 
 struct TCommand {
     bool Write = false, Help = false, Version = false;
-    std::string First = "1950", Count = "100";
+    std::int32_t First = 1950, Count = 100;
     TTableOutput Output;
 };
 
@@ -69,30 +69,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A whole number as a script writes it: an optional sign and decimal digits,
-// within 32 bits; nothing else.
-bool IsWholeNumber(std::string_view text)
+std::int32_t CheckedNumber(const char* option, std::string_view text)
 {
-    std::size_t i = text.size() > 1 && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    if (i == text.size())
-        return false;
-    std::int64_t magnitude = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-        magnitude = magnitude * 10 + (text[i] - '0');
-        if (magnitude > std::int64_t { INT32_MAX } + 1)
-            return false;
-    }
-    return text[0] == '-' || magnitude <= INT32_MAX;
-}
-
-std::string CheckedNumber(const char* option, std::string_view text)
-{
-    if (!IsWholeNumber(text))
+    std::int32_t value = 0;
+    if (!TryStrToInt(text, value))
         throw EUsage(std::string(option) + ": \"" + std::string(text)
             + "\" is not a whole number from -2147483648 to 2147483647");
-    return std::string(text);
+    return value;
 }
 
 // -f, -n or -o, alone or with its value attached (-f1950, -n-3, -oFILE); the
@@ -109,16 +92,20 @@ bool IsShortValueOption(std::string_view arg)
 }
 
 // GNU conventions: --name=value or --name value, -x value or -xvalue, and
-// "--" ending the options.
+// "--" ending the options.  Options are taken in order, and --help ends
+// the parsing where it stands: what follows it is not looked at.  An
+// argument that is no option is refused once all the options are read, so
+// that --help after it still shows the help.
 TCommand Parse(int argc, const char* const* argv)
 {
     TCommand command;
     bool writeOptionGiven = false; // --first, --count or --output
+    std::optional<std::string> operand; // the first argument that is no option
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--") {
-            if (i + 1 < argc)
-                throw EUsage(std::string("unexpected argument '") + argv[i + 1] + "'");
+            if (i + 1 < argc && !operand)
+                operand = argv[i + 1];
             break;
         }
         std::string_view name = arg, value;
@@ -163,18 +150,22 @@ TCommand Parse(int argc, const char* const* argv)
         }
         if (inlineValue && (name == "--write" || name == "--help" || name == "--version"))
             throw EUsage(std::string("option '") + std::string(name) + "' takes no value");
+        if (is("-h", "--help")) {
+            command.Help = true;
+            return command;
+        }
         if (is(nullptr, "--write"))
             command.Write = true;
-        else if (is("-h", "--help"))
-            command.Help = true;
         else if (is("-V", "--version"))
             command.Version = true;
         else if (arg.size() > 1 && arg[0] == '-')
             throw EUsage(std::string("unrecognized option '") + std::string(arg) + "'");
-        else
-            throw EUsage(std::string("unexpected argument '") + std::string(arg) + "'");
+        else if (!operand)
+            operand = std::string(arg);
     }
-    if (writeOptionGiven && !command.Write && !command.Help && !command.Version)
+    if (operand)
+        throw EUsage("unexpected argument '" + *operand + "'");
+    if (writeOptionGiven && !command.Write && !command.Version)
         throw EUsage("--first, --count and --output go with --write");
     return command;
 }
@@ -254,8 +245,9 @@ void NoteRunEnded()
 // lasted ProgressDelay, cleared at the end.
 class TProgressLine {
 public:
-    explicit TProgressLine(TRunProgress& AProgress)
+    TProgressLine(TRunProgress& AProgress, const TYearRange& AYears)
         : Progress(AProgress)
+        , Years(AYears)
         , Terminal(isatty(fileno(stderr)) != 0)
         , Watcher([this] { Watch(); })
     {
@@ -285,18 +277,10 @@ private:
             if (StopSignal.load() != 0)
                 Progress.StopRequested = true;
             const auto elapsed = std::chrono::steady_clock::now() - started;
-            const std::int64_t years = Progress.Years;
-            if (!Terminal || elapsed < ProgressDelay || years == 0 || Progress.StopRequested)
+            if (!Terminal || elapsed < ProgressDelay || Progress.StopRequested)
                 continue;
-            const std::int64_t done = Progress.YearsDone;
-            const double seconds = std::chrono::duration<double>(elapsed).count();
-            const std::string line = FormatThousands(done) + " of " + FormatThousands(years)
-                + " years, " + std::to_string(done * 100 / years) + " %, "
-                + (done == 0 ? "estimating the time left"
-                             : "about "
-                            + DurationText(seconds * static_cast<double>(years - done)
-                                / static_cast<double>(done))
-                            + " left");
+            const std::string line = ProgressText(Progress.YearsDone, Years.Count(),
+                std::chrono::duration<double>(elapsed).count());
             std::fprintf(stderr, "\r%s\033[K", line.c_str());
             std::fflush(stderr);
             Shown = true;
@@ -304,6 +288,7 @@ private:
     }
 
     TRunProgress& Progress;
+    const TYearRange Years;
     const bool Terminal;
     bool Shown = false;
     bool Done = false;
@@ -318,8 +303,9 @@ int Write(const TCommand& command)
     TRunProgress progress;
     std::optional<std::string> failure;
     try {
-        const TProgressLine line(progress);
-        EasterTableRun(command.First, command.Count, &progress, command.Output);
+        const TYearRange years = YearsFrom(command.First, command.Count);
+        const TProgressLine line(progress, years);
+        EasterTableRun(years, &progress, command.Output);
     } catch (const EAbort&) {
         // Stopped by a signal: handled below.
     } catch (const std::exception& e) {
@@ -341,6 +327,9 @@ bool WantsCommandLine(int argc, const char* const* argv)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        // "--" alone ends the arguments, as if it were not there.
+        if (arg == "--")
+            return i + 1 < argc;
         if (arg.substr(0, 2) == "--" || arg == "-h" || arg == "-V" || IsShortValueOption(arg))
             return true;
     }

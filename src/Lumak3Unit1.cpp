@@ -13,11 +13,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
-#include <cstdlib>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -139,56 +140,54 @@ TEasterDay EasterDayFrom(const int& Year, double start, TEquinox&& Equinox)
     return r;
 }
 
-bool FastSearchServes(const int& Year)
-{
-    return Year >= FastSearchFirstYear && Year <= FastSearchLastYear;
-}
-
 } // namespace
 
-TEasterDay EasterDayOfYear(const int& Year, TEquinoxMethod Method)
+TEasterDay EasterDayOfYear(const int& Year)
 {
     const double start = EquinoxWindowStart(Year);
-    const bool fast = Method == TEquinoxMethod::Fast && FastSearchServes(Year);
-    const double EQ = fast ? EquinoxSearch(start) : EquinoxScan(start);
+    const double EQ = EquinoxScan(start);
     TEasterDay r = EasterDayFrom(Year, start, [EQ] { return EQ; });
     r.EQ = EQ;
     return r;
 }
 
-TEasterDay TEasterYears::Day(const int& Year)
+TEasterDay EasterDayOfYearInRun(const int& Year)
 {
     const double start = EquinoxWindowStart(Year);
-    bool searched = false;
-    const TEasterDay r = EasterDayFrom(Year, start, [&] {
-        searched = true;
-        return FastSearchServes(Year) ? Searcher.Search(start) : EquinoxScan(start);
-    });
-    // A year passed over leaves the next to a full prediction: a guess moved
-    // on over several years misses as often as not.
-    if (!searched)
-        Searcher.ExpectedWrap.reset();
-    return r;
-}
-
-TEquinoxMethod DefaultEquinoxMethod()
-{
-    const char* method = std::getenv("LUMAK3_EQUINOX");
-    return method && std::string_view(method) == "scan" ? TEquinoxMethod::Plain
-                                                        : TEquinoxMethod::Fast;
-}
-
-TEasterDay EasterDayOfYear(const int& Year)
-{
-    return EasterDayOfYear(Year, TEquinoxMethod::Fast);
+    return EasterDayFrom(Year, start, [start] { return EquinoxScan(start); });
 }
 
 TEasterDate EasterDate(const int& Year)
 {
-    return DateOf(Year, EasterDayOfYear(Year));
+    return DateOf(Year, EasterDayOfYearInRun(Year));
 }
 
-std::uint64_t MinimumTableSize(std::int32_t First, std::int32_t Last)
+TYearRange YearsFrom(std::int32_t StartYear, std::int32_t YearCount)
+{
+    // Held to the 32-bit range, so that the year never overflows.
+    const auto last = std::clamp<std::int64_t>(std::int64_t { StartYear } + YearCount, StartYear,
+        std::numeric_limits<std::int32_t>::max());
+    return { StartYear, static_cast<std::int32_t>(last) };
+}
+
+TYearRange ReadYears(std::string_view StartYearText, std::string_view YearCountText)
+{
+    return YearsFrom(ValInt(Trim(StartYearText)), ValInt(Trim(YearCountText)));
+}
+
+std::string ProgressText(std::int64_t Done, std::int64_t Total, double ElapsedSeconds)
+{
+    const std::int64_t percent = Total > 0 ? Done * 100 / Total : 0;
+    std::string text = FormatThousands(Done) + " of " + FormatThousands(Total) + " years, "
+        + std::to_string(percent) + " %, ";
+    if (Done <= 0)
+        return text + "estimating the time left";
+    const double left
+        = ElapsedSeconds * static_cast<double>(Total - Done) / static_cast<double>(Done);
+    return text + "about " + DurationText(left) + " left";
+}
+
+std::uint64_t MinimumTableSize(const TYearRange& Years)
 {
     std::uint64_t size = 0;
     for (const std::string_view line : Header)
@@ -198,8 +197,8 @@ std::uint64_t MinimumTableSize(std::int32_t First, std::int32_t Last)
     // 11 characters long.  Counted by the length of the year's text.
     constexpr std::uint64_t rowBeyondYear = 6 + 6 + 2 + 1 + 3 + 2;
     auto rowsOfLength = [&](std::int64_t lo, std::int64_t hi) -> std::uint64_t {
-        lo = std::max<std::int64_t>(lo, First);
-        hi = std::min<std::int64_t>(hi, Last);
+        lo = std::max<std::int64_t>(lo, Years.First);
+        hi = std::min<std::int64_t>(hi, Years.Last);
         return lo <= hi ? static_cast<std::uint64_t>(hi - lo + 1) : 0;
     };
     std::int64_t power = 1; // 10^(digits - 1)
@@ -213,51 +212,68 @@ std::uint64_t MinimumTableSize(std::int32_t First, std::int32_t Last)
 
 namespace {
 
-// Decimal text of a size in bytes, in MB or GB, with three significant
-// digits at the most and at least one decimal.
-std::string SizeText(std::uint64_t bytes)
-{
-    const bool giga = bytes >= 1000000000;
-    const double value = static_cast<double>(bytes) / (giga ? 1e9 : 1e6);
-    const int decimals = value >= 100 ? 0 : value >= 10 ? 1 : value >= 1 ? 2 : 3;
-    return FormatFixed(value, decimals) + (giga ? " GB" : " MB");
-}
-
 // Refuses a table that cannot fit, before anything is written.
-void CheckRoom(const TTextFile& out, std::int32_t first, std::int32_t last)
+void CheckRoom(const TTextFile& out, const TYearRange& years)
 {
-    const std::uint64_t needed = MinimumTableSize(first, last);
+    const std::uint64_t needed = MinimumTableSize(years);
     const TRoom room = out.Room();
     if (needed <= room.FreeSpace && needed <= room.SizeLimit)
         return;
     const bool limit = room.SizeLimit < room.FreeSpace;
-    throw ETableTooLarge(std::string("The table of ")
-        + FormatThousands(std::int64_t { last } - first + 1) + " years needs at least "
-        + SizeText(needed) + ", but "
-        + (limit ? "the file-size limit allows only " + SizeText(room.SizeLimit)
-                 : "only " + SizeText(room.FreeSpace) + " is free where " + out.Path() + " goes")
+    throw ETableTooLarge(std::string("The table of ") + FormatThousands(years.Count())
+        + " years needs at least " + SizeText(needed, TRounding::Up) + ", but "
+        + (limit ? "the file-size limit allows only " + SizeText(room.SizeLimit, TRounding::Down)
+                 : "only " + SizeText(room.FreeSpace, TRounding::Down) + " is free where "
+                    + out.Path() + " goes")
         + ". Nothing was written.");
 }
 
-struct TYears {
+struct TChunk {
     std::int64_t First, Last;
+    char* Text; // the rows with their CR LF, in a buffer of TRowBuffers
+    std::size_t Size;
 };
 
-struct TRows {
-    std::string Text; // the rows with their CR LF
-    std::int64_t Count;
+// The rows' buffers, one per chunk in flight, kept for the chunks that
+// follow instead of being handed back to the system each time.
+class TRowBuffers {
+public:
+    static constexpr std::size_t Capacity = std::size_t { ChunkYears } * RowMax;
+
+    char* Take()
+    {
+        const std::lock_guard lock(Lock);
+        if (Free.empty())
+            return All.emplace_back(std::make_unique<char[]>(Capacity)).get();
+        char* buffer = Free.back();
+        Free.pop_back();
+        return buffer;
+    }
+
+    void Give(char* buffer)
+    {
+        if (!buffer)
+            return;
+        const std::lock_guard lock(Lock);
+        Free.push_back(buffer);
+    }
+
+private:
+    std::mutex Lock;
+    std::vector<std::unique_ptr<char[]>> All;
+    std::vector<char*> Free;
 };
 
-// The rows of the years first .. last, computed in chunks on the threads of
-// an arena and written in order; a bounded number of chunks is in flight,
-// so memory stays flat.  Ends early once a stop is requested.
+// The rows of the years, computed in chunks on the threads of an arena and
+// written in order; a bounded number of chunks is in flight, so memory stays
+// flat.  Ends early once a stop is requested.
 //
 // No exception leaves a stage: when oneTBB cancels a pipeline it can free a
-// chunk in flight without destroying it, and its rows leak.  The first
-// failure is kept instead, the stages drain without doing more work, and it
-// is thrown once the pipeline is done.
-void WriteRows(TTextFile& out, std::int32_t first, std::int32_t last, const TRunOptions& options,
-    TRunProgress& progress)
+// chunk in flight without destroying it.  The first failure is kept instead,
+// the stages drain without doing more work, and it is thrown once the
+// pipeline is done.
+void WriteRows(
+    TTextFile& out, const TYearRange& years, const TRunOptions& options, TRunProgress& progress)
 {
     const int threads = options.Threads > 0 ? static_cast<int>(options.Threads)
                                             : tbb::info::default_concurrency();
@@ -274,47 +290,50 @@ void WriteRows(TTextFile& out, std::int32_t first, std::int32_t last, const TRun
         return failed.load(std::memory_order_relaxed)
             || progress.StopRequested.load(std::memory_order_relaxed);
     };
-    std::int64_t next = first;
+    TRowBuffers buffers;
+    std::int64_t next = years.First;
 
-    const auto chunks = tbb::make_filter<void, TYears>(
-        tbb::filter_mode::serial_in_order, [&](tbb::flow_control& control) -> TYears {
-            if (next > last || stopped()) {
+    const auto chunks = tbb::make_filter<void, TChunk>(
+        tbb::filter_mode::serial_in_order, [&](tbb::flow_control& control) -> TChunk {
+            if (next > years.Last || stopped()) {
                 control.stop();
                 return {};
             }
-            const TYears years { next, std::min<std::int64_t>(next + ChunkYears - 1, last) };
-            next = years.Last + 1;
-            return years;
+            const TChunk chunk { next, std::min<std::int64_t>(next + ChunkYears - 1, years.Last),
+                nullptr, 0 };
+            next = chunk.Last + 1;
+            return chunk;
         });
     const auto compute
-        = tbb::make_filter<TYears, TRows>(tbb::filter_mode::parallel, [&](TYears years) {
-              TRows rows { {}, years.Last - years.First + 1 };
+        = tbb::make_filter<TChunk, TChunk>(tbb::filter_mode::parallel, [&](TChunk chunk) {
               try {
-                  rows.Text.reserve(static_cast<std::size_t>(rows.Count) * 32);
-                  char row[RowMax];
-                  TEasterYears chunk;
-                  for (std::int64_t y = years.First; y <= years.Last && !stopped(); ++y) {
+                  chunk.Text = buffers.Take();
+                  char* p = chunk.Text;
+                  for (std::int64_t y = chunk.First; y <= chunk.Last && !stopped(); ++y) {
                       const auto year = static_cast<std::int32_t>(y);
-                      const TEasterDay day = options.Method == TEquinoxMethod::Fast
-                          ? chunk.Day(year)
-                          : EasterDayOfYear(year, options.Method);
-                      rows.Text += FormatRow(year, DateOf(year, day), row);
+                      const TEasterDay day = options.EquinoxEveryYear
+                          ? EasterDayOfYear(year)
+                          : EasterDayOfYearInRun(year);
+                      p += FormatRow(year, DateOf(year, day), p).size();
+                  }
+                  chunk.Size = static_cast<std::size_t>(p - chunk.Text);
+              } catch (...) {
+                  keepFailure();
+              }
+              return chunk;
+          });
+    const auto write
+        = tbb::make_filter<TChunk, void>(tbb::filter_mode::serial_in_order, [&](TChunk chunk) {
+              try {
+                  if (!stopped() && chunk.Text) {
+                      out.Write(std::string_view(chunk.Text, chunk.Size));
+                      progress.YearsDone.fetch_add(
+                          chunk.Last - chunk.First + 1, std::memory_order_relaxed);
                   }
               } catch (...) {
                   keepFailure();
               }
-              return rows;
-          });
-    const auto write
-        = tbb::make_filter<TRows, void>(tbb::filter_mode::serial_in_order, [&](const TRows& rows) {
-              if (stopped())
-                  return;
-              try {
-                  out.Write(rows.Text);
-                  progress.YearsDone.fetch_add(rows.Count, std::memory_order_relaxed);
-              } catch (...) {
-                  keepFailure();
-              }
+              buffers.Give(chunk.Text);
           });
 
     tbb::task_arena arena(threads);
@@ -327,31 +346,20 @@ void WriteRows(TTextFile& out, std::int32_t first, std::int32_t last, const TRun
 
 } // namespace
 
-void EasterTableRun(std::string_view StartYearText, std::string_view YearCountText,
-    TRunProgress* Progress, const TTableOutput& Output, const TRunOptions& Options)
+void EasterTableRun(const TYearRange& Years, TRunProgress* Progress, const TTableOutput& Output,
+    const TRunOptions& Options)
 {
     TRunProgress unwatched;
     TRunProgress& progress = Progress ? *Progress : unwatched;
-
-    const std::int32_t StartYear = ValInt(Trim(StartYearText));
-    const std::int32_t YearCount = ValInt(Trim(YearCountText));
-    // The last year: at least the first, and held to the 32-bit range so
-    // that the year never overflows.
-    const std::int32_t first = StartYear;
-    const auto lastYear = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(std::int64_t { StartYear } + YearCount, first, INT32_MAX));
-    progress.FirstYear.store(first);
-    progress.LastYear.store(lastYear);
-    progress.Years.store(std::int64_t { lastYear } - first + 1);
 
     TTextFile out
         = Output.StandardOutput ? TTextFile(TStandardOutput {}) : TTextFile(Output.FileName);
     out.SetAbortFlag(&progress.StopRequested);
     out.Rewrite();
-    CheckRoom(out, first, lastYear);
+    CheckRoom(out, Years);
     for (const std::string_view line : Header)
         out.WriteLn(line);
-    WriteRows(out, first, lastYear, Options, progress);
+    WriteRows(out, Years, Options, progress);
     // Stopped: the unfinished file goes with out, and the earlier one stays.
     if (progress.StopRequested.load())
         throw EAbort();

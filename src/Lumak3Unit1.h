@@ -3,8 +3,6 @@
 // the form that starts the run is in Lumak3Unit1Form.h.
 #pragma once
 
-#include "Equinox.h"
-
 #include <atomic>
 #include <cstdint>
 #include <stdexcept>
@@ -20,29 +18,36 @@ struct TEasterDay {
     std::int64_t E; // day of the year of Easter Sunday, counted from 1 January
 };
 
-// Easter Sunday of a year as a day of that year: the first Sunday on or after
-// the fourteenth day after the mean new moon whose full moon, taken as 14 days
-// later, does not fall before the vernal equinox.
+// Easter Sunday of a year by the astronomical rule, as a day of that year.
+//
+// Given:
+//   Year    the year, astronomical numbering (1 BC is year 0)
+// Returns:
+//   the equinox sample EQ (Julian date), the mean new moon NM (Julian date),
+//   the Gregorian leap flag, the day of the year D on which NM falls, and
+//   the day of the year E of Easter Sunday (1 January = 1).
 //
 // Notes:
-//   1. Any 32-bit year is accepted (astronomical numbering); the Gregorian
-//      leap-year rule and weekdays are used for every year.
-//   2. The result depends on the year alone.
+//   1. The vernal equinox is the hourly sample of the Sun's longitude just
+//      before it passes 360 degrees, in the week from 18 March 0 h UT
+//      (EquinoxScan).  The new moon is the first mean new moon after the
+//      end of February, counted in lunations from 1900; it gives way to the
+//      next one when its full moon, taken as 14 days later, falls before
+//      the equinox.  Easter is the first Sunday on or after the fourteenth
+//      day after the day of that new moon.
+//   2. Any 32-bit year is accepted; the Gregorian leap-year rule and
+//      weekdays are used for every year.  Far from 1900 the mean lunation
+//      drifts from the calendar and E leaves March and April, even the
+//      year itself; nothing is checked.
+//   3. The result depends on the year alone.
+// Reference: J. Meeus, Astronomical Formulae for Calculators, ch. 18 (the
+// Sun) and ch. 32 (the mean new moon).
 TEasterDay EasterDayOfYear(const int& Year);
 
-// The Easter days of consecutive years, as a run computes them: Day for each
-// year in increasing order, each year's equinox search guided by the year
-// before.  Every day is EasterDayOfYear's, except that the equinox sample is
-// found only where the choice of the new moon depends on it, when the full
-// moon falls inside the equinox window; EQ is NaN elsewhere.  Years in
-// another order are only slower.
-class TEasterYears {
-public:
-    TEasterDay Day(const int& Year);
-
-private:
-    TEquinoxSearcher Searcher;
-};
+// The same day as a run computes it: EasterDayOfYear's, except that the
+// equinox is found only where the choice of the new moon depends on it, when
+// the full moon falls inside the equinox window; EQ is NaN elsewhere.
+TEasterDay EasterDayOfYearInRun(const int& Year);
 
 // A date as written in the table: day of the month and English month name.
 struct TEasterDate {
@@ -50,25 +55,49 @@ struct TEasterDate {
     std::string_view Month; // "March" or "April" for 1 to 3823
 };
 
-// Easter Sunday of a year as a calendar date.  A day of the year outside
-// March and April (only far from 1900, where the mean lunation drifts from
-// the calendar) is given as the real date it stands for, in the proleptic
-// Gregorian calendar.
+// Easter Sunday of a year as a calendar date.
+//
+// Notes:
+//   1. A day of the year outside March and April (only far from 1900,
+//      where the mean lunation drifts from the calendar) is given as the
+//      real date it stands for, in the proleptic Gregorian calendar.
 TEasterDate EasterDate(const int& Year);
 
 // Name of the result file, in the current working directory.
 inline constexpr const char* ResultFileName = "LUMAK3.REZ";
 
+// The years of a table, First to Last, both included; First <= Last.
+struct TYearRange {
+    std::int32_t First;
+    std::int32_t Last;
+
+    std::int64_t Count() const
+    {
+        return std::int64_t { Last } - First + 1;
+    }
+};
+
+// The years from StartYear to StartYear + YearCount: at least StartYear
+// alone, and never past year 2147483647.
+TYearRange YearsFrom(std::int32_t StartYear, std::int32_t YearCount);
+
+// The window's reading of its two texts: each trimmed of blanks and control
+// characters and converted leniently (malformed text gives 0, unreported),
+// then YearsFrom.
+TYearRange ReadYears(std::string_view StartYearText, std::string_view YearCountText);
+
 // How far a table run has come, and a way to stop it.  The run writes the
-// figures; whoever watches it, from any thread, reads them and may ask it to
-// stop.
+// count; whoever watches it, from any thread, reads it and may ask the run
+// to stop.
 struct TRunProgress {
     std::atomic<bool> StopRequested { false };
-    std::atomic<std::int32_t> FirstYear { 0 }; // set once the texts are read,
-    std::atomic<std::int32_t> LastYear { 0 }; // before Years
-    std::atomic<std::int64_t> Years { 0 }; // rows the table takes; 0 until known
     std::atomic<std::int64_t> YearsDone { 0 }; // rows written so far
 };
+
+// How far a run has come, for a person: "8,192 of 300,001 years, 2 %, about
+// 18 s left", the time left estimated from the elapsed seconds at the pace so
+// far ("estimating the time left" before the first rows).
+std::string ProgressText(std::int64_t Done, std::int64_t Total, double ElapsedSeconds);
 
 // A table that cannot fit where it would be written: nothing was written.
 class ETableTooLarge : public std::runtime_error {
@@ -76,30 +105,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Bytes the table of the years First .. Last takes at the least: its header,
-// and each row with the year's digits, the spacing, a two-character day and
-// the shortest month name.
-std::uint64_t MinimumTableSize(std::int32_t First, std::int32_t Last);
+// Bytes the table of the years takes at the least: its header, and each row
+// with the year's digits, the spacing, a two-character day and the shortest
+// month name.
+std::uint64_t MinimumTableSize(const TYearRange& Years);
 
-// How the run finds the equinox: the fast search wherever it applies, and
-// only for the years whose row depends on it (the program's way), or the
-// plain hourly scan for every year (the same table, slower: for checking it,
-// and for the tests and the benchmark, which compare the two).
-enum class TEquinoxMethod { Fast, Plain };
-
-// The method a run takes unless told otherwise: Plain when the environment
-// variable LUMAK3_EQUINOX is "scan", else Fast.
-TEquinoxMethod DefaultEquinoxMethod();
-
-// EasterDayOfYear by the given method.
-TEasterDay EasterDayOfYear(const int& Year, TEquinoxMethod Method);
-
-// Years in one chunk of a run: each chunk starts its equinox guesses afresh.
+// Years in one chunk of a run, computed together on one thread.
 inline constexpr std::int32_t ChunkYears = 4096;
 
 // How a run computes: the program always runs the defaults.
 struct TRunOptions {
-    TEquinoxMethod Method = DefaultEquinoxMethod();
+    // The equinox for every year, also where no row depends on it: the same
+    // table, slower; for the tests and the benchmark, which compare the two.
+    bool EquinoxEveryYear = false;
     unsigned Threads = 0; // threads computing the years; 0 for every hardware thread
 };
 
@@ -110,12 +128,9 @@ struct TTableOutput {
     bool StandardOutput = false;
 };
 
-// The table run: converts the two texts (trimmed, leniently: malformed text
-// gives 0, unreported) to the first year and the number of years, and
-// writes the table, its header and one row for each year from the first to
-// the first plus the count, both included: at least one row, and never past
-// year 2147483647.  The years are computed on every hardware thread, in
-// chunks, and written in order.
+// The table run: writes the table of the years, its header and one row for
+// each year in increasing order.  The years are computed on every hardware
+// thread, in chunks, and written in order.
 //
 // Notes:
 //   1. The file is saved as TTextFile saves it: a run that fails or is
@@ -127,6 +142,5 @@ struct TTableOutput {
 //      file-size limit; EInOutError on any failure to create, write, sync,
 //      close or put the file in place; EAbort when Progress's stop is
 //      requested before the table is complete.
-void EasterTableRun(std::string_view StartYearText, std::string_view YearCountText,
-    TRunProgress* Progress = nullptr, const TTableOutput& Output = {},
-    const TRunOptions& Options = {});
+void EasterTableRun(const TYearRange& Years, TRunProgress* Progress = nullptr,
+    const TTableOutput& Output = {}, const TRunOptions& Options = {});

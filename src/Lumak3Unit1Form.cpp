@@ -2,10 +2,8 @@
 #include "Lumak3Unit1Form.h"
 
 #include "Lumak3Unit1.h"
-#include "platform/SysUtils.h"
 
 #include <chrono>
-#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,21 +21,20 @@ constexpr std::chrono::seconds StatusInterval(1);
 // progress box, and keeps it up to date.
 class TRunWatch {
 public:
-    explicit TRunWatch(TRunProgress& AProgress)
+    TRunWatch(TRunProgress& AProgress, const TYearRange& AYears)
         : Progress(AProgress)
+        , Years(AYears)
     {
     }
 
     void Tick()
     {
-        const std::int64_t years = Progress.Years;
         const auto elapsed = std::chrono::steady_clock::now() - Started;
-        if (!Box && (elapsed < ProgressBoxDelay || years == 0))
+        if (!Box && elapsed < ProgressBoxDelay)
             return;
         if (!Box) {
             Box = std::make_unique<TProgressBox>("Computing the Easter dates of the years "
-                    + std::to_string(Progress.FirstYear) + " to "
-                    + std::to_string(Progress.LastYear),
+                    + std::to_string(Years.First) + " to " + std::to_string(Years.Last),
                 "Stop");
             Box->OnStop = [this] {
                 Progress.StopRequested = true;
@@ -49,22 +46,18 @@ public:
         if (Progress.StopRequested)
             return;
         const std::int64_t done = Progress.YearsDone;
-        Box->SetPosition(static_cast<int>(done * 100 / years));
+        Box->SetPosition(static_cast<int>(done * 100 / Years.Count()));
         const auto now = std::chrono::steady_clock::now();
         if (StatusShown && now - *StatusShown < StatusInterval)
             return;
         StatusShown = now;
-        const double seconds = std::chrono::duration<double>(elapsed).count();
-        Box->SetStatus(FormatThousands(done) + " of " + FormatThousands(years) + " years, "
-            + (done == 0 ? "estimating the time left"
-                         : "about "
-                        + DurationText(
-                            seconds * static_cast<double>(years - done) / static_cast<double>(done))
-                        + " left"));
+        Box->SetStatus(
+            ProgressText(done, Years.Count(), std::chrono::duration<double>(elapsed).count()));
     }
 
 private:
     TRunProgress& Progress;
+    const TYearRange Years;
     const std::chrono::steady_clock::time_point Started = std::chrono::steady_clock::now();
     std::unique_ptr<TProgressBox> Box;
     std::optional<std::chrono::steady_clock::time_point> StatusShown; // last change of the status
@@ -134,16 +127,14 @@ TEasterForm::TEasterForm(TComponent* Owner)
 
 void TEasterForm::Button1Click(TObject* /*Sender*/)
 {
-    // The texts as they stand at Start: the run reads them on its own thread.
-    const std::string startYear = Edit1->Text();
-    const std::string yearCount = Edit2->Text();
+    // The years as the texts stand at Start.
+    const TYearRange years = ReadYears(Edit1->Text(), Edit2->Text());
     TRunProgress progress;
     Running = &progress;
     try {
         const TBusyCursor busy;
-        TRunWatch watch(progress);
-        RunInBackground(
-            [&] { EasterTableRun(startYear, yearCount, &progress); }, [&] { watch.Tick(); });
+        TRunWatch watch(progress, years);
+        RunInBackground([&] { EasterTableRun(years, &progress); }, [&] { watch.Tick(); });
     } catch (...) {
         EndRun();
         throw;

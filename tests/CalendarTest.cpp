@@ -94,24 +94,6 @@ TEST(JulianDate, AddsTimeOfDayLessZoneAndDaylightSaving)
     EXPECT_NEAR(JulianDate(0, 0, 0, 21, 3, 2024, 1800, -1) - day, 1.5 / 24, 1e-9);
 }
 
-TEST(JulianDate, LeavesTheCallersVariablesAlone)
-{
-    // January counts as month 13 of the year before inside; the caller's
-    // month and year stay as they were.  J2000 is JD 2451545.0.
-    int hour = 12, minute = 0, daylightSaving = 0, day = 1, month = 1, year = 2000;
-    double second = 0, timeZone = 0;
-    EXPECT_EQ(
-        JulianDate(hour, minute, daylightSaving, day, month, year, second, timeZone), 2451545.0);
-    EXPECT_EQ(hour, 12);
-    EXPECT_EQ(minute, 0);
-    EXPECT_EQ(daylightSaving, 0);
-    EXPECT_EQ(day, 1);
-    EXPECT_EQ(month, 1);
-    EXPECT_EQ(year, 2000);
-    EXPECT_EQ(second, 0);
-    EXPECT_EQ(timeZone, 0);
-}
-
 TEST(PositiveMod, BringsRemainderIntoRange)
 {
     struct Case {

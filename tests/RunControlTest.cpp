@@ -1,7 +1,5 @@
 // The run on every core: the same bytes for any number of threads, progress
 // that reaches the last year, and a stop that leaves the earlier table.
-#include "Equinox.h"
-#include "LongRun.h"
 #include "Lumak3Unit1.h"
 #include "ScratchDir.h"
 #include "platform/SysUtils.h"
@@ -28,26 +26,26 @@ protected:
 TEST_F(RunControl, SameBytesOnAnyNumberOfThreads)
 {
     // Slices of a little more than one chunk, so that each crosses a chunk
-    // boundary: across both ends of the fast search's years (scan years on
-    // one side of the end, the fast search on the other), and at both ends
-    // of the 32-bit years (the last slice clipped at 2147483647).
-    constexpr std::int64_t years = ChunkYears + 104;
-    const std::pair<std::int64_t, std::int64_t> ranges[] = {
-        { FastSearchFirstYear - 10, years - 1 },
-        { FastSearchLastYear + 10 - (years - 1), years - 1 },
+    // boundary: across the first and the last years that need the equinox,
+    // and at both ends of the 32-bit years (the last slice clipped at
+    // 2147483647).  The reference finds the equinox for every year, on one
+    // thread.
+    constexpr std::int32_t years = ChunkYears + 104;
+    const std::pair<std::int32_t, std::int32_t> ranges[] = {
+        { -22195 - 10, years - 1 },
+        { 3292 + 10 - (years - 1), years - 1 },
         { INT32_MIN, years - 1 },
         { INT32_MAX - (years - 1), years + 1000 },
     };
     for (const auto& [start, count] : ranges) {
-        const std::string first = std::to_string(start), number = std::to_string(count);
-        EasterTableRun(first, number, nullptr, {}, TRunOptions { TEquinoxMethod::Plain, 1 });
+        const TYearRange range = YearsFrom(start, count);
+        EasterTableRun(range, nullptr, {}, TRunOptions { true, 1 });
         const std::string reference = ReadFile(ResultFileName);
-        ASSERT_EQ(std::count(reference.begin(), reference.end(), '\n'), 7 + years) << first;
+        ASSERT_EQ(std::count(reference.begin(), reference.end(), '\n'), 7 + years) << start;
         for (unsigned threads : { 1u, 2u, 3u, 8u }) {
-            EasterTableRun(
-                first, number, nullptr, {}, TRunOptions { TEquinoxMethod::Fast, threads });
+            EasterTableRun(range, nullptr, {}, TRunOptions { false, threads });
             ASSERT_EQ(ReadFile(ResultFileName), reference)
-                << first << ", " << threads << " threads";
+                << start << ", " << threads << " threads";
         }
     }
 }
@@ -55,10 +53,7 @@ TEST_F(RunControl, SameBytesOnAnyNumberOfThreads)
 TEST_F(RunControl, ProgressReachesTheLastYear)
 {
     TRunProgress progress;
-    EasterTableRun("1950", "10050", &progress);
-    EXPECT_EQ(progress.FirstYear, 1950);
-    EXPECT_EQ(progress.LastYear, 12000);
-    EXPECT_EQ(progress.Years, 10051);
+    EasterTableRun({ 1950, 12000 }, &progress);
     EXPECT_EQ(progress.YearsDone, 10051);
 }
 
@@ -66,8 +61,8 @@ TEST_F(RunControl, StopLeavesTheEarlierTable)
 {
     const std::string earlier = "the earlier table\r\n";
     std::ofstream(ResultFileName, std::ios::binary) << earlier;
-    // Scan years, each scanned, some seconds' worth: stopped once 20,000 of
-    // them are written.
+    // Years with the equinox found for each, some seconds' worth: stopped
+    // once 20,000 of them are written.
     // The watcher also ends when the run does, however it ends.
     TRunProgress progress;
     std::atomic<bool> ended = false;
@@ -86,12 +81,11 @@ TEST_F(RunControl, StopLeavesTheEarlierTable)
     EXPECT_THROW(
         {
             const TNoteEnd noteEnd { ended };
-            EasterTableRun(
-                "1000000", "2000000", &progress, {}, TRunOptions { TEquinoxMethod::Plain });
+            EasterTableRun({ 1000000, 3000000 }, &progress, {}, TRunOptions { true });
         },
         EAbort);
     watcher.join();
-    EXPECT_LT(progress.YearsDone, progress.Years);
+    EXPECT_LT(progress.YearsDone, 2000001);
     EXPECT_EQ(ReadFile(ResultFileName), earlier);
     EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
 }
@@ -100,30 +94,44 @@ TEST_F(RunControl, StopBeforeStartWritesNothing)
 {
     TRunProgress progress;
     progress.StopRequested = true;
-    EXPECT_THROW(EasterTableRun("1950", "100", &progress), EAbort);
+    EXPECT_THROW(EasterTableRun({ 1950, 2050 }, &progress), EAbort);
     EXPECT_TRUE(Entries().empty());
 }
 
-TEST(RunOptions, ScanEveryYearOnlyWhenTheEnvironmentSaysScan)
+TEST(ProgressText, SaysHowFarAndAboutHowLongIsLeft)
 {
     const struct {
-        const char* value; // nullptr: not set
-        TEquinoxMethod method;
+        std::int64_t done, total;
+        double elapsed;
+        const char* text;
     } cases[] = {
-        { nullptr, TEquinoxMethod::Fast },
-        { "scan", TEquinoxMethod::Plain },
-        { "", TEquinoxMethod::Fast },
-        { "SCAN", TEquinoxMethod::Fast },
-        { "scan ", TEquinoxMethod::Fast },
+        { 0, 101, 0.7, "0 of 101 years, 0 %, estimating the time left" },
+        { 8192, 300001, 0.5, "8,192 of 300,001 years, 2 %, about 18 s left" },
+        { 1000000, 4000000, 60, "1,000,000 of 4,000,000 years, 25 %, about 3 min 0 s left" },
+        { 1, 3601, 1, "1 of 3,601 years, 0 %, about 1 h 0 min left" },
+        { 60000001, 60000001, 8, "60,000,001 of 60,000,001 years, 100 %, about 0 s left" },
     };
-    const TScanEveryYear restores; // the variable as it was, afterwards
+    for (const auto& c : cases)
+        EXPECT_EQ(ProgressText(c.done, c.total, c.elapsed), c.text);
+}
+
+TEST(ReadYears, FromTheFirstYearToTheFirstPlusTheCount)
+{
+    const struct {
+        const char *start, *count;
+        std::int32_t first, last;
+    } cases[] = {
+        { "1950", "100", 1950, 2050 },
+        { " 2008\t", "0", 2008, 2008 },
+        { "2024", "-5", 2024, 2024 },
+        { "x", "y", 0, 0 },
+        { "2147483000", "1000", 2147483000, INT32_MAX },
+        { "-2147483648", "2147483647", INT32_MIN, -1 },
+    };
     for (const auto& c : cases) {
-#ifdef _WIN32
-        if (c.value && !*c.value)
-            continue; // an empty value cannot be set on Windows
-#endif
-        TScanEveryYear::Set(c.value);
-        EXPECT_EQ(TRunOptions().Method, c.method) << (c.value ? c.value : "(not set)");
+        const TYearRange years = ReadYears(c.start, c.count);
+        EXPECT_EQ(years.First, c.first) << c.start << ", " << c.count;
+        EXPECT_EQ(years.Last, c.last) << c.start << ", " << c.count;
     }
 }
 

@@ -47,6 +47,62 @@ TEST(ValInt, ConvertsLeniently)
         EXPECT_EQ(ValInt(c.text), c.value) << '"' << c.text << '"';
 }
 
+TEST(TryStrToInt, TakesWholeNumbersWithinThirtyTwoBitsAlone)
+{
+    struct Case {
+        std::string_view text;
+        bool ok;
+        std::int32_t value; // when ok
+    } const cases[] = {
+        { "2008", true, 2008 },
+        { "+5", true, 5 },
+        { "-0", true, 0 },
+        { "0007", true, 7 },
+        { "2147483647", true, INT_MAX },
+        { "-2147483648", true, INT_MIN },
+        { "2147483648", false, 0 },
+        { "-2147483649", false, 0 },
+        { "000000000002147483647", false, 0 }, // long, though in range
+        { "", false, 0 },
+        { "-", false, 0 },
+        { "+-1", false, 0 },
+        { "12abc", false, 0 },
+        { " 5", false, 0 },
+        { "5 ", false, 0 },
+        { "1e3", false, 0 },
+    };
+    for (const Case& c : cases) {
+        std::int32_t value = 12345;
+        EXPECT_EQ(TryStrToInt(c.text, value), c.ok) << '"' << c.text << '"';
+        EXPECT_EQ(value, c.ok ? c.value : 12345) << '"' << c.text << '"';
+    }
+}
+
+TEST(SizeText, BytesInTheUnitThatReadsNaturally)
+{
+    struct Case {
+        std::uint64_t bytes;
+        TRounding rounding;
+        std::string_view text;
+    } const cases[] = {
+        { 0, TRounding::Up, "0 B" },
+        { 999, TRounding::Down, "999 B" },
+        { 1000, TRounding::Up, "1.00 kB" },
+        { 3117, TRounding::Up, "3.12 kB" },
+        { 3117, TRounding::Down, "3.11 kB" },
+        { 3100, TRounding::Up, "3.10 kB" },
+        { 120345, TRounding::Up, "121 kB" },
+        { 100352, TRounding::Down, "100 kB" },
+        { 999999, TRounding::Up, "1.00 MB" },
+        { 999999, TRounding::Down, "999 kB" },
+        { 2000000000, TRounding::Down, "2.00 GB" },
+        { 128774280523, TRounding::Up, "129 GB" },
+        { 18446744073709551615u, TRounding::Down, "18446744073 GB" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SizeText(c.bytes, c.rounding), c.text) << c.bytes;
+}
+
 TEST(IntToText, PlainDecimal)
 {
     struct Case {

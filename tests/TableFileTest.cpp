@@ -2,7 +2,6 @@
 // succeed, keeping its owner, links and metadata, following links by the
 // kernel's rules; every failure, stop or signal before the new table is
 // complete leaves the earlier table byte for byte and no other file.
-#include "LongRun.h"
 #include "Lumak3Unit1.h"
 #include "ScratchDir.h"
 #include "platform/SysUtils.h"
@@ -90,11 +89,12 @@ const std::string Earlier = "the earlier table\r\n";
 constexpr uid_t Nobody = 65534;
 constexpr uid_t Daemon = 1; // another ordinary user
 
-// Runs the table and returns the text of the error it raised.
-std::string FailureOf(const char* start, const char* count)
+// Runs the table and returns the text of the error it raised; with every,
+// the equinox found for every year (a run of seconds for a million years).
+std::string FailureOf(const char* start, const char* count, bool every = false)
 {
     try {
-        EasterTableRun(start, count);
+        EasterTableRun(ReadYears(start, count), nullptr, {}, TRunOptions { every });
     } catch (const std::exception& e) {
         return e.what();
     }
@@ -266,13 +266,13 @@ protected:
 TEST_F(TableFile, ReplacesTheEarlierTableWhole)
 {
     const std::string fixture = Fixture();
-    EasterTableRun("2024", "1");
+    EasterTableRun(ReadYears("2024", "1"));
     EXPECT_EQ(ReadFile(ResultFileName), fixture);
     EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
     // The same where the file system makes no unnamed files.
     NoUnnamedFiles = true;
     WriteFile(ResultFileName, Earlier);
-    EasterTableRun("2024", "1");
+    EasterTableRun(ReadYears("2024", "1"));
     EXPECT_EQ(ReadFile(ResultFileName), fixture);
     EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
 }
@@ -644,15 +644,15 @@ TEST(MinimumTableSize, CountsTheShortestRows)
     // The fixture's two rows end in "March" and "April", two letters longer
     // than the shortest month name.
     const auto fixture = static_cast<std::uint64_t>(Fixture().size());
-    EXPECT_EQ(MinimumTableSize(2024, 2025), fixture - 2 * 2);
+    EXPECT_EQ(MinimumTableSize({ 2024, 2025 }), fixture - 2 * 2);
     // -12 .. 12: years of 3, 2, 1 and 2 characters (3, 9, 10 and 3 of them),
     // 43 characters in all, 20 more for each row, and the 206-byte header.
-    EXPECT_EQ(MinimumTableSize(-12, 12), 43 + 25 * 20 + 206u);
+    EXPECT_EQ(MinimumTableSize({ -12, 12 }), 43 + 25 * 20 + 206u);
     // The whole 32-bit range: 2^32 rows of 20 bytes and the 206-byte
     // header, the year's digits (0 to 9 one each, 10 to 99 two, ..., and the
     // 2,147,483,648 ten-digit years twice over with the negatives) and
     // 2^31 minus signs; summed by a separate program.
-    EXPECT_EQ(MinimumTableSize(INT32_MIN, INT32_MAX), 128774280523u);
+    EXPECT_EQ(MinimumTableSize({ INT32_MIN, INT32_MAX }), 128774280523u);
 }
 
 TEST_F(TableFile, TableThatCannotFitIsRefusedBeforeWriting)
@@ -666,8 +666,8 @@ TEST_F(TableFile, TableThatCannotFitIsRefusedBeforeWriting)
     const std::string message = FailureOf("1950", "100");
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(message,
-        "The table of 101 years needs at least 0.003 MB, but the file-size limit allows only "
-        "0.001 MB. Nothing was written.");
+        "The table of 101 years needs at least 2.63 kB, but the file-size limit allows only "
+        "1.00 kB. Nothing was written.");
     ExpectEarlierTableAlone();
 }
 
@@ -716,12 +716,12 @@ TEST_F(TableFile, TwoRunsAtOnceEachLeaveAWholeTable)
     std::string failure;
     std::thread other([&] {
         try {
-            EasterTableRun("1950", "200000");
+            EasterTableRun(ReadYears("1950", "200000"));
         } catch (const std::exception& e) {
             failure = e.what();
         }
     });
-    EasterTableRun("2024", "1");
+    EasterTableRun(ReadYears("2024", "1"));
     other.join();
     EXPECT_EQ(failure, "");
     const std::string table = ReadFile(ResultFileName);
@@ -754,7 +754,7 @@ TEST_F(TableFile, FifoWithReaderIsWrittenInPlace)
     EXPECT_EQ(received, Fixture());
 }
 
-// Starts a long run (scan years, each scanned, some seconds' worth) in a child process,
+// Starts a long run (the equinox for every year, some seconds' worth) in a child process,
 // waits the given time, sends the signal and returns how the child ended.
 // With exitAfter the child's main thread calls exit instead, as a toolkit
 // does when its display goes.
@@ -763,18 +763,17 @@ int StatusOfRunEndedBy(int sig, int milliseconds, bool noUnnamedFiles, bool exit
     const pid_t pid = fork();
     if (pid == 0) {
         NoUnnamedFiles = noUnnamedFiles;
-        const TScanEveryYear scanning;
         if (exitAfter) {
             // The run's buffers, on every thread, are in use as exit comes:
             // no leak to report.  A leak check made now, with nothing to
             // find, is the only one (it replaces the one at exit).
             if (__lsan_do_leak_check)
                 __lsan_do_leak_check();
-            std::thread([] { FailureOf("1000000", "2000000"); }).detach();
+            std::thread([] { FailureOf("1000000", "2000000", true); }).detach();
             usleep(static_cast<useconds_t>(milliseconds) * 1000);
             std::exit(7);
         }
-        FailureOf("1000000", "2000000");
+        FailureOf("1000000", "2000000", true);
         _exit(0);
     }
     if (!exitAfter) {

@@ -7,7 +7,6 @@
 // Run under Wine here, which may differ from Windows: share modes are kept
 // by Wine's server, and file attributes and permissions are mapped onto
 // Linux's (root ignores them where Windows would not).
-#include "LongRun.h"
 #include "Lumak3Unit1.h"
 #include "ScratchDir.h"
 #include "platform/SysUtils.h"
@@ -52,7 +51,7 @@ std::string Utf8(const fs::path& path)
 std::string RunError()
 {
     try {
-        EasterTableRun("2024", "1");
+        EasterTableRun(ReadYears("2024", "1"));
     } catch (const EInOutError& error) {
         return error.what();
     }
@@ -119,7 +118,7 @@ TEST_F(TableFileWindows, FileSharedForDeletionIsReplaced)
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
         FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
-    EasterTableRun("2024", "1");
+    EasterTableRun(ReadYears("2024", "1"));
     CloseHandle(other);
     EXPECT_EQ(ReadFile(ResultFileName), ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ"));
 }
@@ -142,8 +141,8 @@ TEST_F(TableFileWindows, FileOpenedDuringTheRunKeepsTheEarlierTable)
     });
     std::string error = "no error";
     try {
-        // Scan years, each scanned: long enough for the opener.
-        EasterTableRun("1000000", "40000", &progress, {}, TRunOptions { TEquinoxMethod::Plain });
+        // The equinox for every year: long enough for the opener.
+        EasterTableRun({ 1000000, 1040000 }, &progress, {}, TRunOptions { true });
     } catch (const EInOutError& e) {
         error = e.what();
     }
@@ -163,7 +162,7 @@ TEST_F(TableFileWindows, ReplacementKeepsTheFilesAttributes)
         GTEST_SKIP() << "Wine's ReplaceFileW does not carry the attributes over";
     WriteBytes(ResultFileName, Earlier);
     ASSERT_TRUE(SetFileAttributesW(L"LUMAK3.REZ", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
-    EasterTableRun("2024", "1");
+    EasterTableRun(ReadYears("2024", "1"));
     const DWORD attributes = GetFileAttributesW(L"LUMAK3.REZ");
     SetFileAttributesW(L"LUMAK3.REZ", FILE_ATTRIBUTE_NORMAL);
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN) << attributes;
@@ -174,7 +173,7 @@ TEST_F(TableFileWindows, HardLinkedFileIsWrittenInPlace)
 {
     WriteBytes(ResultFileName, Earlier);
     ASSERT_TRUE(CreateHardLinkW(L"other-name", L"LUMAK3.REZ", nullptr));
-    EasterTableRun("2024", "1");
+    EasterTableRun(ReadYears("2024", "1"));
     const std::string table = ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ");
     EXPECT_EQ(ReadFile(ResultFileName), table);
     EXPECT_EQ(ReadFile("other-name"), table);
@@ -218,7 +217,7 @@ TEST_F(TableFileWindows, NamesBeyondAsciiAreUtf8)
     const fs::path dir = fs::path(u8"Jahrbücher");
     fs::create_directory(dir);
     fs::current_path(dir);
-    EasterTableRun("2024", "1");
+    EasterTableRun(ReadYears("2024", "1"));
     EXPECT_EQ(ReadFile(ResultFileName), ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ"));
     EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
 
@@ -238,10 +237,9 @@ TEST_F(TableFileWindows, NamesBeyondAsciiAreUtf8)
 TEST_F(TableFileWindows, KilledRunLeavesNoNewFile)
 {
     WriteBytes(ResultFileName, Earlier);
-    // A child writing a long table of scan years, each scanned, killed once
-    // its new file has taken some of it.
-    const TScanEveryYear scanning;
-    std::wstring command = L"\"" LUMAK3_WRITE_TABLE L"\" 1000000 10000000 .";
+    // A child writing a long table, the equinox found for every year,
+    // killed once its new file has taken some of it.
+    std::wstring command = L"\"" LUMAK3_WRITE_TABLE L"\" 1000000 10000000 . every";
     STARTUPINFOW startup {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION child {};

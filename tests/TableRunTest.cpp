@@ -1,13 +1,14 @@
 // The table run: the file it writes, its inputs and its bounds, each in a
 // fresh working directory.
-#include "Equinox.h"
 #include "Lumak3Unit1.h"
 #include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,11 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
+void WriteFile(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
 class TableRun : public testing::Test {
 protected:
     std::vector<std::string> Rows()
@@ -47,27 +53,35 @@ protected:
     const fs::path& dir = scratch.Path();
 };
 
-TEST_F(TableRun, WritesTheFileByteForByte)
+// Whole files: a run's file, over whatever was there before, is the
+// fixture byte for byte.  LUMAK3-1950-2050.REZ is tests/golden_table.py
+// 1950 100, the method computed apart by the plain hourly scan in Python's
+// doubles; LUMAK3-2024-2025.REZ was checked by hand against the worked dates.
+TEST_F(TableRun, WholeFileOverAnyEarlierFileIsTheFixture)
 {
-    EasterTableRun("2024", "1");
-    EXPECT_EQ(ReadFile(ResultFileName), ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ"));
-}
-
-TEST_F(TableRun, DefaultsGive108LinesInColumns)
-{
-    EasterTableRun("1950", "100");
-    const std::vector<std::string> lines = Lines(ReadFile(ResultFileName));
-    ASSERT_EQ(lines.size(), 108u);
-    EXPECT_EQ(lines[5], "      Year        Easter");
-    EXPECT_EQ(lines[6], "      ==================");
-    EXPECT_EQ(lines[7], "      1950       2 April");
-    EXPECT_EQ(lines.back().substr(0, 10), "      2050");
-    for (std::size_t i = 7; i < lines.size(); ++i) {
-        const std::string& row = lines[i];
-        ASSERT_EQ(row.size(), 24u) << row;
-        EXPECT_EQ(row.substr(6, 4), std::to_string(1950 + i - 7));
-        EXPECT_TRUE(row.substr(19) == "March" || row.substr(19) == "April") << row;
-        EXPECT_NE(row.back(), ' ');
+    const std::string golden = ReadFile(LUMAK3_FIXTURES "/LUMAK3-1950-2050.REZ");
+    const std::string short2024 = ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ");
+    const struct {
+        const char* name;
+        const char* start;
+        const char* count;
+        std::string earlier; // the file before the run; none when empty
+        const std::string& fixture;
+    } cases[] = {
+        { "defaults, no earlier file", "1950", "100", "", golden },
+        { "two years, no earlier file", "2024", "1", "", short2024 },
+        { "a second run over the first", "2024", "1", golden, short2024 },
+        { "over a shorter file", "1950", "100", "x\r\n", golden },
+        { "over a far longer file, nothing of it left", "2024", "1",
+            std::string(1 << 20, 'x'), short2024 },
+    };
+    for (const auto& c : cases) {
+        fs::remove(ResultFileName);
+        if (!c.earlier.empty())
+            WriteFile(ResultFileName, c.earlier);
+        EasterTableRun(ReadYears(c.start, c.count));
+        EXPECT_EQ(ReadFile(ResultFileName), c.fixture) << c.name;
+        EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName }) << c.name;
     }
 }
 
@@ -98,68 +112,52 @@ TEST_F(TableRun, ReadsTrimmedAndLenientInputs)
         { "\r\n1950\r\n", "-2147483648", { 1950 } },
     };
     for (const Case& c : cases) {
-        EasterTableRun(c.start, c.count);
+        EasterTableRun(ReadYears(c.start, c.count));
         EXPECT_EQ(Years(Rows()), c.years) << '"' << c.start << "\", \"" << c.count << '"';
     }
-    EasterTableRun(" 2008\t", "0");
+    EasterTableRun(ReadYears(" 2008\t", "0"));
     EXPECT_EQ(Rows(), std::vector<std::string> { "      2008      23 March" });
-}
-
-TEST_F(TableRun, DefaultRunIsTheGoldenTable)
-{
-    // The fixture is tests/golden_table.py 1950 100: the method computed
-    // apart, by the plain hourly scan, in Python's doubles.
-    EasterTableRun("1950", "100");
-    EXPECT_EQ(ReadFile(ResultFileName), ReadFile(LUMAK3_FIXTURES "/LUMAK3-1950-2050.REZ"));
 }
 
 TEST_F(TableRun, YearInsideRunEqualsYearAlone)
 {
-    EasterTableRun("1950", "100");
+    EasterTableRun({ 1950, 2050 });
     const std::vector<std::string> rows = Rows();
     ASSERT_EQ(rows.size(), 101u);
     EXPECT_EQ(rows[58], "      2008      23 March");
     for (int i = 0; i < 101; ++i) {
-        EasterTableRun(std::to_string(1950 + i), "0");
+        EasterTableRun({ 1950 + i, 1950 + i });
         ASSERT_EQ(Rows(), std::vector<std::string> { rows[static_cast<std::size_t>(i)] });
     }
 }
 
-TEST_F(TableRun, FastSearchWritesTheSameBytesAsPlainScan)
+TEST_F(TableRun, SameBytesAsWithTheEquinoxForEveryYear)
 {
-    // Across the lower edge of the fast range, through the present, and across its upper edge.
-    auto table = [](const char* start, const char* count, TEquinoxMethod method) {
-        EasterTableRun(start, count, nullptr, {}, TRunOptions { method });
+    // Across the first and the last years that need the equinox, through
+    // the present, and far from 1900.
+    auto table = [](std::int32_t first, std::int32_t last, bool every) {
+        EasterTableRun({ first, last }, nullptr, {}, TRunOptions { every });
         return ReadFile(ResultFileName);
     };
-    const std::string belowFast = std::to_string(FastSearchFirstYear - 10);
-    const std::string belowTop = std::to_string(FastSearchLastYear - 10);
-    for (const auto& [start, count] : { std::pair { belowFast.c_str(), "20" },
-             std::pair { "1500", "1000" }, std::pair { belowTop.c_str(), "20" } }) {
-        const std::string fast = table(start, count, TEquinoxMethod::Fast);
-        EXPECT_EQ(fast, table(start, count, TEquinoxMethod::Plain)) << start;
-        EXPECT_GT(fast.size(), 200u);
+    for (const auto& [first, last] : { std::pair { -22300, -22100 }, std::pair { 1500, 2500 },
+             std::pair { 3200, 3400 }, std::pair { 1000000, 1000100 } }) {
+        const std::string run = table(first, last, false);
+        EXPECT_EQ(run, table(first, last, true)) << first;
+        EXPECT_GT(run.size(), 200u);
     }
 }
 
 TEST_F(TableRun, StopsAtTopOfIntegerRange)
 {
-    EasterTableRun("2147483646", "2147483647");
+    EasterTableRun(ReadYears("2147483646", "2147483647"));
     const std::vector<std::string> rows = Rows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].substr(0, 16), "      2147483646");
     EXPECT_EQ(rows[1].substr(0, 16), "      2147483647");
 
-    EasterTableRun("-2147483648", "-1");
+    EasterTableRun(ReadYears("-2147483648", "-1"));
     ASSERT_EQ(Rows().size(), 1u);
     EXPECT_EQ(Rows()[0].substr(0, 17), "      -2147483648");
-}
-
-TEST_F(TableRun, SecondRunReplacesFirst)
-{
-    EasterTableRun("1950", "100");
-    EasterTableRun("2024", "1");
-    EXPECT_EQ(ReadFile(ResultFileName), ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ"));
 }
 
 } // namespace

@@ -4,11 +4,14 @@
 # SIGINT and SIGTERM during a run.
 #   command_line.sh PROGRAM FIXTURES-DIR [EMULATOR]
 # With an emulator (Wine, for the Windows build) the program runs under it,
-# and the cases that need POSIX signals or a terminal are left out.
+# and the cases that need POSIX signals or a terminal are left out.  Long
+# runs preload SLOW_WRITES_LIBRARY (tests/support/SlowWrites.c, built for
+# Linux), which makes every write of the table's file wait.
 set -uo pipefail
 program=$(realpath "$1")
 fixtures=$(realpath "$2")
 emulator=${3:-}
+slow=${SLOW_WRITES_LIBRARY:?the slow-writes library of the Linux build}
 if [[ -n "$emulator" ]]; then
   exe=$program
   # Wine's own word when a program asks the volume of drive Z: (the Linux
@@ -41,6 +44,9 @@ cases=(
   "values attached to short options|--write -f2024 -n1|0|||=LUMAK3-2024-2025.REZ"
   "-- ends the options|--write -f 2024 -n 1 --|0|||=LUMAK3-2024-2025.REZ"
   "help on standard output|--help|0|~  -f, --first=YEAR||earlier"
+  "help after a stray argument|extra --help|0|~  -f, --first=YEAR||earlier"
+  "help before an unknown option|--help --bogus|0|~  -f, --first=YEAR||earlier"
+  "help amid the options of a run|--write -f 2024 -h -n 1|0|~  -f, --first=YEAR||earlier"
   "version and licence|--version|0|~lumak3 1.0.0||earlier"
   "first year not a whole number|--write --first 12abc|2||~lumak3: --first: \"12abc\" is not a whole number from -2147483648 to 2147483647|earlier"
   "count beyond 32 bits|--write --count 99999999999|2||~lumak3: --count: \"99999999999\" is not a whole number from -2147483648 to 2147483647|earlier"
@@ -97,7 +103,7 @@ if [[ -n "$emulator" ]]; then
   # run, keeps the earlier file, leaves nothing else, and ends the program
   # with STATUS_CONTROL_C_EXIT (0xC000013A, of which a POSIX parent sees 0x3A).
   rm -rf ./* && printf 'earlier\r\n' >LUMAK3.REZ
-  env --default-signal=INT LUMAK3_EQUINOX=scan "$emulator" "$exe" --write -f 1000000000 \
+  env --default-signal=INT LD_PRELOAD="$slow" "$emulator" "$exe" --write -f 1000000000 \
     -n 1000000 2>"$work/.err" &
   pid=$!
   sleep 2
@@ -133,12 +139,28 @@ rows() { program --write -f "$1" -n "$2" -o - | tail -n +8 | wc -l; }
 [[ $(rows 2008 0) == 1 && $(rows -5 -3) == 1 && $(rows 2147483600 100) == 48 ]] &&
   passed=$((passed + 1)) || fail "row counts: $(rows 2008 0) $(rows -5 -3) $(rows 2147483600 100)"
 
-# SIGINT and SIGTERM stop a long run (scan years, each scanned), keep the earlier file,
+# "--" alone is no option: the window, which finds no display here.
+rm -rf ./*
+env -u DISPLAY -u WAYLAND_DISPLAY "$exe" -- >"$work/.out" 2>"$work/.err"
+got=$?
+[[ $got == 1 && ! -e LUMAK3.REZ ]] && grep -q 'no display to show the window on' "$work/.err" &&
+  passed=$((passed + 1)) || fail "-- alone: status $got, stderr $(cat "$work/.err"), files $(ls -A)"
+
+# Sizes in the unit that reads naturally: 2,630 bytes at the least against
+# bash's file-size limit of one 1024-byte block.
+rm -rf ./*
+(ulimit -f 1 && "$exe" --write) 2>"$work/.err"
+got=$?
+grep -qF "The table of 101 years needs at least 2.63 kB, but the file-size limit allows only 1.02 kB. Nothing was written." "$work/.err" &&
+  [[ $got == 1 && ! -e LUMAK3.REZ ]] && passed=$((passed + 1)) ||
+  fail "size limit: status $got, stderr $(cat "$work/.err")"
+
+# SIGINT and SIGTERM stop a long run (its writes slowed), keep the earlier file,
 # leave nothing else and end the program as the signal does.
 for sig in INT TERM; do
   rm -rf ./* && printf 'earlier\r\n' >LUMAK3.REZ
   # (a background job of a script starts with SIGINT ignored: restore it)
-  env --default-signal=INT LUMAK3_EQUINOX=scan "$exe" --write -f 1000000000 -n 1000000 2>"$work/.err" &
+  env --default-signal=INT LD_PRELOAD="$slow" "$exe" --write -f 1000000000 -n 1000000 2>"$work/.err" &
   pid=$!
   sleep 0.5
   kill -"$sig" "$pid"
@@ -155,7 +177,7 @@ done
 # On a terminal a run that lasts shows one progress line on standard error,
 # updated in place and cleared at the end.
 rm -rf ./*
-LUMAK3_EQUINOX=scan script -qec "$exe --write -f 1000000 -n 200000 2>&1 >/dev/null" /dev/null >"$work/.out" </dev/null
+script -qec "env LD_PRELOAD=$slow SLOW_WRITES_MS=30 $exe --write -f 1000000 -n 200000 2>&1 >/dev/null" /dev/null >"$work/.out" </dev/null
 screen=$(tr '\r' '\n' <"$work/.out")
 if grep -qE '^[0-9,]+ of 200,001 years, [0-9]+ %, (about [0-9].* left|estimating the time left)' <<<"$screen" &&
   [[ "$(tail -c 4 "$work/.out" | od -An -c | tr -d ' ')" == '\r033[K' ]] && [[ -s LUMAK3.REZ ]]; then

@@ -2,10 +2,10 @@
 # compare_tables.sh LINUX-WRITE-TABLE WINDOWS-WRITE-TABLE WINE-COMMAND...
 # The tables that the Linux build and the Windows build (under Wine) write
 # for the same years must be the same bytes: every year from -200,000 to
-# 170,000, and blocks of scan years near both ends of the 32-bit years,
-# around -10^9 and 10^9, and at 10^8; and, with every year scanned
-# (LUMAK3_EQUINOX=scan), the years -30,000 to 10,000, which hold every year
-# whose row depends on the equinox.  Differing rows are shown.
+# 170,000, and blocks of years near both ends of the 32-bit years, around
+# -10^9 and 10^9, and at 10^8; and, with the equinox found for every year,
+# the years -30,000 to 10,000, which hold every year whose row depends on
+# it.  Differing rows are shown.
 set -euo pipefail
 linux=$1
 windows=$2
@@ -16,12 +16,11 @@ mkdir "$work/linux" "$work/windows"
 
 status=0
 for range in "-200000 370000" "-2147483648 99999" "2147383648 99999" "-1000050000 99999" \
-             "999950000 99999" "99950000 99999" "-30000 40000 scan"; do
+             "999950000 99999" "99950000 99999" "-30000 40000 every"; do
   read -r first count method <<<"$range"
-  export LUMAK3_EQUINOX=${method:-}
-  "$linux" "$first" "$count" "$work/linux"
+  "$linux" "$first" "$count" "$work/linux" ${method:+"$method"}
   # Wine shows the Linux file system as drive Z:.
-  "$@" "$windows" "$first" "$count" "Z:$work/windows"
+  "$@" "$windows" "$first" "$count" "Z:$work/windows" ${method:+"$method"}
   what="$first + $count${method:+ ($method)}"
   if cmp -s "$work/linux/LUMAK3.REZ" "$work/windows/LUMAK3.REZ"; then
     echo "$what: the same $(wc -c <"$work/linux/LUMAK3.REZ") bytes"

@@ -38,6 +38,27 @@ std::int32_t ValInt(std::string_view text)
     return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
+bool TryStrToInt(std::string_view text, std::int32_t& Value)
+{
+    // The lenient reading, checked to have read the whole text and to be
+    // more than the 0 that stands for a failure.
+    const bool sign = !text.empty() && (text[0] == '+' || text[0] == '-');
+    if (text.size() == std::size_t { sign } || text.size() > 12)
+        return false;
+    for (std::size_t i = sign ? 1 : 0; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    std::int64_t value = 0;
+    for (std::size_t i = sign ? 1 : 0; i < text.size(); ++i)
+        value = value * 10 + (text[i] - '0');
+    if (text[0] == '-')
+        value = -value;
+    if (value < INT32_MIN || value > INT32_MAX)
+        return false;
+    Value = static_cast<std::int32_t>(value);
+    return true;
+}
+
 std::size_t IntToText(std::int64_t value, char* out)
 {
     return static_cast<std::size_t>(std::to_chars(out, out + IntTextMax, value).ptr - out);
@@ -74,4 +95,35 @@ std::string DurationText(double seconds)
     if (s < 3600)
         return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
     return std::to_string(s / 3600) + " h " + std::to_string(s / 60 % 60) + " min";
+}
+
+std::string SizeText(std::uint64_t bytes, TRounding rounding)
+{
+    static constexpr const char* units[] = { "B", "kB", "MB", "GB" };
+    if (bytes < 1000)
+        return std::to_string(bytes) + " B";
+    std::size_t unit = 1;
+    double scale = 1000;
+    while (unit < 3 && static_cast<double>(bytes) >= 1000 * scale) {
+        ++unit;
+        scale *= 1000;
+    }
+    for (;;) {
+        const double value = static_cast<double>(bytes) / scale;
+        const int decimals = value >= 100 ? 0 : value >= 10 ? 1 : 2;
+        const double step = std::pow(10.0, -decimals);
+        // The quotient is a few units off in its last place at the most: a
+        // value within a millionth of a step of a multiple counts as that
+        // multiple, so that 3100 bytes is 3.10 kB either way.
+        const double steps = value / step;
+        const double whole = rounding == TRounding::Up ? std::ceil(steps - 1e-6)
+                                                       : std::floor(steps + 1e-6);
+        const double shown = whole * step;
+        if (shown >= 1000 && unit < 3) {
+            ++unit; // 999.5 kB rounded up is 1.00 MB
+            scale *= 1000;
+            continue;
+        }
+        return FormatFixed(shown, decimals) + " " + units[unit];
+    }
 }

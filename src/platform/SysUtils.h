@@ -198,3 +198,16 @@ std::string DurationText(double seconds);
 
 // The system's text for an error number, in English whatever the locale.
 std::string SysErrorMessage(int errorCode);
+
+// Strict conversion of text to a 32-bit signed integer, for text a script
+// writes: an optional sign and decimal digits, within 32 bits, and nothing
+// else.  False, with Value untouched, for any other text.
+bool TryStrToInt(std::string_view text, std::int32_t& Value);
+
+// Which way a size is rounded to the digits shown.
+enum class TRounding { Down, Up };
+
+// A size in bytes for a person: in B, kB, MB or GB (powers of 1000),
+// whichever keeps the number from 1 to 999, with three significant digits
+// ("950 B", "3.10 kB", "120 kB", "1.50 GB"), rounded as asked.
+std::string SizeText(std::uint64_t bytes, TRounding rounding);

@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         count = MaxCount;
         countText = std::to_string(MaxCount);
     }
-    EasterTableRun(startText, countText);
+    EasterTableRun(ReadYears(startText, countText));
 
     const std::vector<std::string> lines = Lines(ReadFile(ResultFileName));
     Check(lines.size() >= 8);

@@ -1,0 +1,52 @@
+/* Long runs for the tests of the built program: preloaded into it
+   (LD_PRELOAD=.../libslow_writes.so), it makes every write to a regular file
+   wait SLOW_WRITES_MS milliseconds first (100 unless set), so that a table
+   of some megabytes takes seconds to write, however fast the computer.
+   Writes to anything else (a terminal, a pipe, the display's socket) go at
+   once.  Linux only. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+
+static void WaitBeforeWriting(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    const char* text = getenv("SLOW_WRITES_MS");
+    const long ms = text && *text ? atol(text) : 100;
+    struct timespec delay = { ms / 1000, (ms % 1000) * 1000000 };
+    while (nanosleep(&delay, &delay) != 0)
+        ;
+}
+
+ssize_t write(int fd, const void* data, size_t size)
+{
+    static ssize_t (*next)(int, const void*, size_t);
+    if (!next)
+        next = (ssize_t (*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+    WaitBeforeWriting(fd);
+    return next(fd, data, size);
+}
+
+ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
+{
+    static ssize_t (*next)(int, const void*, size_t, off_t);
+    if (!next)
+        next = (ssize_t (*)(int, const void*, size_t, off_t))dlsym(RTLD_NEXT, "pwrite");
+    WaitBeforeWriting(fd);
+    return next(fd, data, size, offset);
+}
+
+ssize_t pwrite64(int fd, const void* data, size_t size, off_t offset)
+{
+    static ssize_t (*next)(int, const void*, size_t, off_t);
+    if (!next)
+        next = (ssize_t (*)(int, const void*, size_t, off_t))dlsym(RTLD_NEXT, "pwrite64");
+    WaitBeforeWriting(fd);
+    return next(fd, data, size, offset);
+}
