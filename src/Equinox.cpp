@@ -1,7 +1,5 @@
 #include "Equinox.h"
 
-#include "Lumak3Unit2.h"
-
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -52,48 +50,16 @@ constexpr double CentreSin3 = 0.000293;
 
 } // namespace
 
-double EquinoxWindowStart(int Year)
-{
-    return JulianDate(0, 0, 0, EquinoxWindowDay, EquinoxWindowMonth, Year, 0, 0);
-}
-
-double ReduceDegrees(double x)
-{
-    // The remainder x - 360 n is exact whenever n is the right quotient (x and
-    // 360 n are multiples of the spacing of x, and the result is small), so
-    // only the quotient needs care: fl(x / 360) may be one off near a multiple
-    // of 360, and one exact step of 360 mends it.  Negative x follows fmod's
-    // route (a remainder in -360 .. 0, then 360 added, rounded once).
-    //
-    // The quotient comes from a multiplication by 1/360, a few units off at
-    // the most; whole steps of 360, each exact, bring the remainder home.
-    if (!(std::fabs(x) < 0x1p52) || x == 0) {
-        const double r = std::fmod(x, 360.0);
-        return r < 0 ? r + 360 : r;
-    }
-    constexpr double perTurn = 1.0 / 360;
-    double r = x - std::trunc(x * perTurn) * 360;
-    if (x >= 0) {
-        while (r < 0)
-            r += 360;
-        while (r >= 360)
-            r -= 360;
-        return r;
-    }
-    while (r > 0)
-        r -= 360;
-    while (r <= -360)
-        r += 360;
-    return r < 0 ? r + 360 : -0.0; // fmod keeps the sign of x on a zero remainder
-}
-
 double SunLongitude(double jd)
 {
     const double T = CenturiesFromEpoch(jd);
     const double M = MeanAnomaly(T) * Radians;
     const double C = CentreSin1(T) * std::sin(M) + CentreSin2(T) * std::sin(2 * M)
         + CentreSin3 * std::sin(3 * M);
-    return ReduceDegrees(MeanLongitude(T) + C);
+    // Whole turns off, as subtracting or adding 360 until the angle lies in
+    // 0 .. 360 would leave it (fmod is exact).
+    const double lambda = std::fmod(MeanLongitude(T) + C, 360.0);
+    return lambda < 0 ? lambda + 360 : lambda;
 }
 
 double EquinoxScan(double start)

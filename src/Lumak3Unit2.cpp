@@ -2,16 +2,33 @@
 
 // Both conversions count in eras of 400 years (146097 days) from 1 March of
 // year 0, so that the leap day ends the counted year.
+//
+// Counts within ShiftEras eras of year 0 (some 6.7 billion years, beyond
+// every date the table meets) are first shifted by that many eras, so that
+// they divide as unsigned numbers, the era within 32 bits; others go the
+// same way with floored signed divisions.
 namespace {
 constexpr std::int64_t DaysPerEra = 146097;
 constexpr std::int64_t DaysFrom0000To1970 = 719468; // from 0000-03-01 to 1970-01-01
-}
+constexpr std::int64_t ShiftEras = std::int64_t { 1 } << 24;
+constexpr std::int64_t ShiftYears = 400 * ShiftEras;
+constexpr std::int64_t ShiftDays = DaysPerEra * ShiftEras;
+} // namespace
 
 std::int64_t DaysFromCivil(std::int64_t Year, int Month, int Day)
 {
     const std::int64_t y = Year - (Month <= 2);
-    const std::int64_t era = FloorDiv(y, 400);
-    const std::int64_t yoe = y - era * 400; // year of the era, 0 .. 399
+    std::int64_t era = 0;
+    std::uint32_t yoe = 0; // year of the era, 0 .. 399
+    if (y > -ShiftYears && y < ShiftYears) {
+        const auto shifted = static_cast<std::uint64_t>(y + ShiftYears);
+        const std::uint64_t eras = shifted / 400;
+        yoe = static_cast<std::uint32_t>(shifted - eras * 400);
+        era = static_cast<std::int64_t>(eras) - ShiftEras;
+    } else {
+        era = FloorDiv(y, 400);
+        yoe = static_cast<std::uint32_t>(y - era * 400);
+    }
     const std::int64_t doy = (153 * (Month > 2 ? Month - 3 : Month + 9) + 2) / 5 + Day - 1;
     const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy; // day of the era
     return era * DaysPerEra + doe - DaysFrom0000To1970;
@@ -20,11 +37,20 @@ std::int64_t DaysFromCivil(std::int64_t Year, int Month, int Day)
 TCivilDate CivilFromDays(std::int64_t Days)
 {
     const std::int64_t z = Days + DaysFrom0000To1970;
-    const std::int64_t era = FloorDiv(z, DaysPerEra);
-    const std::int64_t doe = z - era * DaysPerEra;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153; // month counted from March, 0 .. 11
+    std::int64_t era = 0;
+    std::uint32_t doe = 0; // day of the era, 0 .. 146096
+    if (z > -ShiftDays && z < ShiftDays) {
+        const auto shifted = static_cast<std::uint64_t>(z + ShiftDays);
+        const std::uint64_t eras = shifted / DaysPerEra;
+        doe = static_cast<std::uint32_t>(shifted - eras * DaysPerEra);
+        era = static_cast<std::int64_t>(eras) - ShiftEras;
+    } else {
+        era = FloorDiv(z, DaysPerEra);
+        doe = static_cast<std::uint32_t>(z - era * DaysPerEra);
+    }
+    const std::uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::uint32_t mp = (5 * doy + 2) / 153; // month counted from March, 0 .. 11
     const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     return { yoe + era * 400 + (month <= 2), month, static_cast<int>(doy - (153 * mp + 2) / 5 + 1) };
 }

@@ -1,15 +1,10 @@
-// The equinox sample: the hourly scan against published equinoxes, its
-// window, and the bit-exact angle reduction of the longitude.
+// The equinox sample: the hourly scan against published equinoxes, and its
+// window.
 #include "Equinox.h"
 #include "Lumak3Unit1.h"
 #include "Lumak3Unit2.h"
 
 #include <gtest/gtest.h>
-
-#include <bit>
-#include <cmath>
-#include <cstdint>
-#include <vector>
 
 namespace {
 
@@ -43,47 +38,6 @@ TEST(Equinox, ScanTakesLastSampleWhenLongitudeDoesNotWrap)
     const double EQ = EquinoxScan(start);
     EXPECT_LE(EQ, start + EquinoxWindowDays);
     EXPECT_GT(EQ + HourStep, start + EquinoxWindowDays);
-}
-
-// The reduction ReduceDegrees must equal, bit for bit.
-double ReduceByFmod(double x)
-{
-    const double r = std::fmod(x, 360.0);
-    return r < 0 ? r + 360 : r;
-}
-
-TEST(ReduceDegrees, EqualsFmodReduction)
-{
-    // Multiples of 360 and their neighbours a few spacings away, both signs,
-    // small and large magnitudes, and a spread of ordinary angles.
-    std::vector<double> values = { 0.0, -0.0, 1e-300, -1e-300, 1e-20, -1e-20, 359.99999999999994,
-        -359.99999999999994, 0x1p52 - 1, -(0x1p52 - 1) };
-    for (double k : { 1.0, 2.0, 3.0, 1e3, 12345.0, 1e6, 2.5e9, 1e12, 3e15 / 360 }) {
-        for (double sign : { 1.0, -1.0 }) {
-            double x = sign * k * 360;
-            double down = x, up = x;
-            for (int i = 0; i < 4; ++i) {
-                values.push_back(down = std::nextafter(down, -INFINITY));
-                values.push_back(up = std::nextafter(up, INFINITY));
-            }
-            values.push_back(x);
-            values.push_back(x + sign * 180);
-        }
-    }
-    std::uint64_t seed = 88172645463325252u;
-    for (int i = 0; i < 200000; ++i) {
-        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
-        const double unit = static_cast<double>(seed >> 11) / 0x1p53;
-        values.push_back((unit - 0.5) * std::pow(10.0, static_cast<double>(i % 13)));
-    }
-    for (double x : values) {
-        const double got = ReduceDegrees(x);
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(ReduceByFmod(x)))
-            << std::hexfloat << x << " gives " << got;
-        // 360 itself only where a tiny negative remainder rounds up to it.
-        ASSERT_TRUE((got >= 0 && got < 360) || (got == 360 && x < 0)) << std::hexfloat << x;
-    }
-    EXPECT_EQ(ReduceDegrees(-1e-20), 360.0);
 }
 
 } // namespace
