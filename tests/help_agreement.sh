@@ -37,7 +37,7 @@ help_valued=$(valued <<<"$help")
 tags=$(sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$manual" | sed -n '/^\.TP/{n;p}' | sed 's/\\-/-/g')
 manual_options=$(options <<<"$tags")
 # ".BR \-f ", " \-\-first =\fIYEAR\fP": the value follows the name after a blank.
-manual_valued=$(sed 's/ =/=/g' <<<"$tags" | valued)
+manual_valued=$(valued <<<"${tags// =/=}")
 
 # The completion: the words offered (compgen -W '...', over several lines),
 # --name= for an option that takes a value, and the options whose value is
