@@ -1,7 +1,7 @@
 // Times of the Easter table: one longitude evaluation and the hourly scan of
 // one year; whole runs as the program makes them, against the same runs with
 // the equinox found for every year and against a plain C hourly scan; a far
-// range of more than a gigabyte against writing its bytes durably; then the
+// range of more than a gigabyte against writing its bytes durably, in pairs; then the
 // peak memory of a long run.  Ends with the figures that matter, as ratios
 // of times.
 #include "Equinox.h"
@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <fcntl.h>
@@ -59,8 +61,8 @@ constexpr TYearRange DefaultYears { 1950, 2050 };
 constexpr TYearRange EquinoxYears { -30000, 10000 };
 constexpr TYearRange MillionYears { 1950, 1001949 };
 constexpr TYearRange FarYears { 1000000, 1199999 };
-// 32 million rows of 11-digit years, some 1.1 GB.
-constexpr TYearRange GigabyteYears { -2000000000, -2000000000 + 31999999 };
+// 33 million rows of 11-digit years, some 1.1 GB (1.02 GB at the least).
+constexpr TYearRange GigabyteYears { -2000000000, -2000000000 + 32999999 };
 
 void BM_Run(benchmark::State& state, TYearRange years, bool every, unsigned threads)
 {
@@ -133,26 +135,44 @@ void WriteDurably()
         std::perror("writing the table's bytes");
 }
 
-// The far gigabyte: the run itself, and writing its bytes, taken in turns
-// in one scratch directory on the working directory's file system.
-void BM_Gigabyte(benchmark::State& state, bool run)
+// The far gigabyte: the run itself against writing its bytes, in pairs
+// taken in turns (the first of a pair alternating), in a scratch directory
+// on the working directory's file system.  Returns the median of the
+// ratios, and the median times in *runMs and *writeMs.
+double PairedGigabyte(int pairs, double* runMs, double* writeMs)
 {
     const TScratchDir scratch(std::filesystem::current_path().string());
     WriteTableOnce(GigabyteYears);
-    for (auto _ : state)
-        if (run)
-            EasterTableRun(GigabyteYears);
-        else
-            WriteDurably();
+    using clock = std::chrono::steady_clock;
+    const auto timed = [](auto&& work) {
+        const auto start = clock::now();
+        work();
+        return std::chrono::duration<double, std::milli>(clock::now() - start).count();
+    };
+    std::vector<double> runs, writes, ratios;
+    for (int i = 0; i < pairs; ++i) {
+        double run = 0, write = 0;
+        const auto doRun = [&] { run = timed([] { EasterTableRun(GigabyteYears); }); };
+        const auto doWrite = [&] { write = timed(WriteDurably); };
+        if (i % 2 == 0) {
+            doRun();
+            doWrite();
+        } else {
+            doWrite();
+            doRun();
+        }
+        runs.push_back(run);
+        writes.push_back(write);
+        ratios.push_back(run / write);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    *runMs = median(runs);
+    *writeMs = median(writes);
+    return median(ratios);
 }
-BENCHMARK_CAPTURE(BM_Gigabyte, Run, true)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(3);
-BENCHMARK_CAPTURE(BM_Gigabyte, Write_alone, false)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(3);
 
 // Keeps each benchmark's time per iteration, in nanoseconds: the median of
 // its repetitions where it has them.
@@ -238,11 +258,12 @@ int main(int argc, char** argv)
         ms("BM_Run/Default_years"), ms("BM_Run/Equinox_years/"),
         ms("BM_Run/Equinox_years_one_thread"), ms("BM_Run/Equinox_years_every_year"),
         ms("BM_PlainCScan/Equinox_years"), ms("BM_Run/Million_years"), ms("BM_Run/Far_years"));
-    if (const double alone = at("BM_Gigabyte/Write_alone"); alone > 0)
-        std::printf("Years -2000000000 .. -1968000001 (32,000,000 rows, %s): the run %.0f ms, "
-                    "writing its bytes durably %.0f ms; run / writing = %.2f\n",
-            SizeText(MinimumTableSize(GigabyteYears), TRounding::Up).c_str(),
-            ms("BM_Gigabyte/Run"), alone / 1e6, at("BM_Gigabyte/Run") / alone);
+    double runMs = 0, writeMs = 0;
+    const double ratio = PairedGigabyte(7, &runMs, &writeMs);
+    std::printf("Years -2000000000 .. -1967000001 (33,000,000 rows, at least %s), 7 pairs: the "
+                "run %.0f ms, writing its bytes durably %.0f ms (medians); run / writing = %.2f "
+                "(median of the pairs)\n",
+        SizeText(MinimumTableSize(GigabyteYears), TRounding::Up).c_str(), runMs, writeMs, ratio);
     std::printf("Peak memory above idle during a run of the 10,000,000 years 1 .. 10000000: "
                 "%.1f MB\n",
         RunPeakAboveIdleMB({ 1, 10000000 }));

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -43,21 +44,46 @@ constexpr std::array<std::string_view, 7> Header = {
     "      ==================",
 };
 
+// The month names, each padded to a fixed width, so that a row copies a
+// constant number of bytes and moves on by the name's length.
+struct TPaddedName {
+    char Text[12];
+    std::size_t Length;
+};
+constexpr std::array<TPaddedName, 12> PaddedMonthNames = [] {
+    std::array<TPaddedName, 12> names {};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        names[i].Length = MonthNames[i].size();
+        for (std::size_t k = 0; k < names[i].Length; ++k)
+            names[i].Text[k] = MonthNames[i][k];
+    }
+    return names;
+}();
+
 // Builds the table row of a year in buf (room for RowMax characters), with
 // its CR LF.
 constexpr std::size_t RowMax = 64;
-std::string_view FormatRow(std::int32_t year, const TEasterDate& date, char* buf)
+// A date as a row gives it: day of the month, and the month, 0 .. 11.
+struct TRowDate {
+    int Day;
+    std::size_t Month;
+};
+
+std::string_view FormatRow(std::int32_t year, const TRowDate& date, char* buf)
 {
-    constexpr std::string_view gap = "      ";
     char* p = buf;
-    p = std::copy(gap.begin(), gap.end(), p);
+    std::memcpy(p, "      ", 6);
+    p += 6;
     p += IntToText(year, p);
-    p = std::copy(gap.begin(), gap.end(), p);
+    std::memcpy(p, "      ", 6);
+    p += 6;
     if (date.Day >= 0 && date.Day <= 9)
         *p++ = ' ';
     p += IntToText(date.Day, p);
     *p++ = ' ';
-    p = std::copy(date.Month.begin(), date.Month.end(), p);
+    const TPaddedName& month = PaddedMonthNames[date.Month];
+    std::memcpy(p, month.Text, sizeof month.Text);
+    p += month.Length;
     *p++ = '\r';
     *p++ = '\n';
     return { buf, static_cast<std::size_t>(p - buf) };
@@ -65,7 +91,7 @@ std::string_view FormatRow(std::int32_t year, const TEasterDate& date, char* buf
 
 // The calendar date of a year's Easter day: counted through the months of
 // the year where it falls inside it, else through the day count.
-TEasterDate DateOf(const int& Year, const TEasterDay& Day)
+TRowDate DateOf(const int& Year, const TEasterDay& Day)
 {
     // Days of a common year before each month, and after the last.
     static constexpr std::array<std::int64_t, 13> before
@@ -77,10 +103,10 @@ TEasterDate DateOf(const int& Year, const TEasterDay& Day)
         std::size_t month = 0;
         while (Day.E > daysBefore(month + 1))
             ++month;
-        return { static_cast<int>(Day.E - daysBefore(month)), MonthNames[month] };
+        return { static_cast<int>(Day.E - daysBefore(month)), month };
     }
     const TCivilDate date = CivilFromDays(DaysFromCivil(Year, 1, 1) + Day.E - 1);
-    return { date.Day, MonthNames[static_cast<std::size_t>(date.Month - 1)] };
+    return { date.Day, static_cast<std::size_t>(date.Month - 1) };
 }
 
 } // namespace
@@ -108,7 +134,7 @@ TEasterDay EasterDayFrom(const int& Year, double start, TEquinox&& Equinox)
     constexpr double partGone[] = { 59.0 / 365.0, 60.0 / 366.0 };
     const double f = partGone[r.Leap];
     const auto k
-        = static_cast<std::int64_t>(std::floor((Year + f - LunationYear0) * LunationsPerYear)) + 1;
+        = static_cast<std::int64_t>(Floor((Year + f - LunationYear0) * LunationsPerYear)) + 1;
     r.NM = NewMoon0 + SynodicMonth * static_cast<double>(k);
     // A new moon whose full moon falls before the equinox gives way to the
     // next.  The equinox sample is one of the window's, from start to
@@ -125,7 +151,7 @@ TEasterDay EasterDayFrom(const int& Year, double start, TEquinox&& Equinox)
     if (giveWay)
         r.NM += SynodicMonth;
     const double J1 = JulianDate(0, 0, 0, 1, 1, Year, 0, 0);
-    r.D = static_cast<std::int64_t>(std::floor(r.NM - J1)) + 1;
+    r.D = static_cast<std::int64_t>(Floor(r.NM - J1)) + 1;
 
     // Weekday key, from the year terms of Zeller's congruence (Chr. Zeller,
     // Acta Mathematica 9, 1887): the days of the year congruent to 2 - w
@@ -159,7 +185,8 @@ TEasterDay EasterDayOfYearInRun(const int& Year)
 
 TEasterDate EasterDate(const int& Year)
 {
-    return DateOf(Year, EasterDayOfYearInRun(Year));
+    const TRowDate date = DateOf(Year, EasterDayOfYearInRun(Year));
+    return { date.Day, MonthNames[date.Month] };
 }
 
 TYearRange YearsFrom(std::int32_t StartYear, std::int32_t YearCount)

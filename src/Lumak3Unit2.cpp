@@ -1,7 +1,8 @@
 #include "Lumak3Unit2.h"
 
 // Both conversions count in eras of 400 years (146097 days) from 1 March of
-// year 0, so that the leap day ends the counted year.
+// year 0, so that the leap day ends the counted year (H. Hinnant's
+// "chrono-Compatible Low-Level Date Algorithms").
 //
 // Counts within ShiftEras eras of year 0 (some 6.7 billion years, beyond
 // every date the table meets) are first shifted by that many eras, so that
@@ -48,9 +49,20 @@ TCivilDate CivilFromDays(std::int64_t Days)
         era = FloorDiv(z, DaysPerEra);
         doe = static_cast<std::uint32_t>(z - era * DaysPerEra);
     }
-    const std::uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::uint32_t mp = (5 * doy + 2) / 153; // month counted from March, 0 .. 11
-    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    return { yoe + era * 400 + (month <= 2), month, static_cast<int>(doy - (153 * mp + 2) / 5 + 1) };
+    // The year, month and day of the era's day by C. Neri and L. Schneider's
+    // Euclidean affine functions ("Euclidean affine functions and their
+    // application to calendar algorithms", Software: Practice and
+    // Experience 53, 2023): the century, the year of the century and the
+    // day of the year (from 1 March), then the month (3 .. 14) and the day.
+    const std::uint32_t n1 = 4 * doe + 3;
+    const std::uint32_t century = n1 / 146097;
+    const std::uint32_t n2 = (n1 % 146097) | 3;
+    const std::uint64_t p2 = std::uint64_t { 2939745 } * n2;
+    const auto yearOfCentury = static_cast<std::uint32_t>(p2 >> 32);
+    const std::uint32_t dayOfYear = static_cast<std::uint32_t>(p2) / 2939745 / 4;
+    const std::uint32_t n3 = 2141 * dayOfYear + 197913;
+    const bool january = dayOfYear >= 306; // January or February, of the year after
+    const auto month = static_cast<int>((n3 >> 16) - (january ? 12 : 0));
+    const auto day = static_cast<int>((n3 & 0xffff) / 2141 + 1);
+    return { era * 400 + 100 * century + yearOfCentury + january, month, day };
 }

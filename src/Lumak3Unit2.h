@@ -29,6 +29,15 @@ constexpr int PositiveMod(const int& a, const int& b)
     return static_cast<int>(FloorMod(a, b));
 }
 
+// The largest whole number not above x, as std::floor gives it, inline
+// where the processor lacks a rounding instruction: the truncation, one
+// less below a negative x.  For |x| < 2^52; a zero of either sign gives +0.
+constexpr double Floor(double x)
+{
+    const auto t = static_cast<double>(static_cast<std::int64_t>(x));
+    return t > x ? t - 1 : t;
+}
+
 // Julian date of a civil date and time of day.
 //
 // Given:
@@ -67,10 +76,10 @@ inline double JulianDate(const int& Hour, const int& Minute, const int& Daylight
         // floor of year / 100, taken in integers: the same value, since the
         // quotient's rounding never reaches the next whole number here.
         const auto A = static_cast<double>(FloorDiv(year, 100));
-        double JD = std::floor(365.25 * static_cast<double>(year))
-            + std::floor(30.6001 * static_cast<double>(month + 1)) + day + 1720994.5;
+        double JD = Floor(365.25 * static_cast<double>(year))
+            + Floor(30.6001 * static_cast<double>(month + 1)) + day + 1720994.5;
         if (JD >= GregorianStart)
-            JD = std::floor(A / 4) + (JD + 2 - A);
+            JD = Floor(A / 4) + (JD + 2 - A);
         return JD;
     };
 
@@ -97,5 +106,7 @@ struct TCivilDate {
 };
 
 // The date a day count from 1 January 1970 falls on; the inverse of
-// DaysFromCivil.  Reference: as DaysFromCivil.
+// DaysFromCivil.  Reference: as DaysFromCivil, the day of the era taken
+// apart by C. Neri and L. Schneider, "Euclidean affine functions and their
+// application to calendar algorithms" (2023).
 TCivilDate CivilFromDays(std::int64_t Days);

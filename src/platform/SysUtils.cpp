@@ -62,16 +62,20 @@ bool TryStrToInt(std::string_view text, std::int32_t& Value)
 
 std::size_t IntToText(std::int64_t value, char* out)
 {
-    // Two digits at a time from a table of the pairs 00 .. 99, the lowest
-    // first, into a buffer written from its end.
+    // The number of digits first, then two digits at a time from a table of
+    // the pairs 00 .. 99, the lowest first, from the end of the text.
     static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839404142434445464748495051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
-    char digits[IntTextMax];
-    char* end = digits + sizeof digits;
-    char* p = end;
     const bool negative = value < 0;
     // The magnitude as unsigned, which also holds that of the lowest value.
     std::uint64_t magnitude
         = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    std::size_t digits = 1;
+    for (std::uint64_t power = 10; digits < 20 && magnitude >= power; power *= 10)
+        ++digits;
+    const std::size_t length = digits + (negative ? 1 : 0);
+    if (negative)
+        out[0] = '-';
+    char* p = out + length;
     while (magnitude >= 100) {
         const auto pair = static_cast<std::size_t>(magnitude % 100) * 2;
         magnitude /= 100;
@@ -84,12 +88,7 @@ std::size_t IntToText(std::int64_t value, char* out)
     } else {
         *--p = static_cast<char>('0' + magnitude);
     }
-    std::size_t n = 0;
-    if (negative)
-        out[n++] = '-';
-    for (; p < end; ++p)
-        out[n++] = *p;
-    return n;
+    return length;
 }
 
 std::string FormatThousands(std::int64_t value)
