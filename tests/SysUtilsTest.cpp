@@ -5,7 +5,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -103,16 +105,34 @@ TEST(SizeText, BytesInTheUnitThatReadsNaturally)
         EXPECT_EQ(SizeText(c.bytes, c.rounding), c.text) << c.bytes;
 }
 
-TEST(IntToText, PlainDecimal)
+TEST(IntToText, PlainDecimalAtEveryLengthOfDigits)
 {
     struct Case {
         std::int64_t value;
         std::string_view text;
-    } const cases[] = { { 0, "0" }, { 1950, "1950" }, { -44, "-44" },
-        { INT64_MIN, "-9223372036854775808" }, { INT64_MAX, "9223372036854775807" } };
+    } const cases[] = { { 0, "0" }, { 7, "7" }, { 9, "9" }, { 10, "10" }, { 99, "99" },
+        { 100, "100" }, { 1950, "1950" }, { -1, "-1" }, { -44, "-44" }, { -100, "-100" },
+        { INT32_MIN, "-2147483648" }, { 999999999999999999, "999999999999999999" },
+        { 1000000000000000000, "1000000000000000000" }, { INT64_MIN, "-9223372036854775808" },
+        { INT64_MAX, "9223372036854775807" } };
     for (const Case& c : cases) {
         char text[IntTextMax];
         EXPECT_EQ(std::string_view(text, IntToText(c.value, text)), c.text);
+    }
+    // Around every power of ten, and a spread of others, against the C++
+    // library's text.
+    std::vector<std::int64_t> values;
+    for (std::int64_t power = 1; power <= 1000000000000000000; power *= 10)
+        for (std::int64_t v : { power - 1, power, power + 1 })
+            values.insert(values.end(), { v, -v });
+    std::uint64_t seed = 88172645463325252u;
+    for (int i = 0; i < 10000; ++i) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        values.push_back(static_cast<std::int64_t>(seed >> (i % 64)));
+    }
+    for (std::int64_t v : values) {
+        char text[IntTextMax];
+        ASSERT_EQ(std::string_view(text, IntToText(v, text)), std::to_string(v));
     }
 }
 
