@@ -11,12 +11,25 @@
 
 namespace {
 
-TEST(Trim, RemovesBlanksAndControlCharactersAtBothEnds)
+TEST(Trim, RemovesBlanksControlAndInvisibleCharactersAtBothEnds)
 {
     struct Case {
         std::string_view in, out;
     } const cases[] = { { "  2008  ", "2008" }, { "\t2008\r\n", "2008" }, { "", "" },
-        { " \x01 ", "" }, { "19 50", "19 50" }, { "x", "x" } };
+        { " \x01 ", "" }, { "19 50", "19 50" }, { "x", "x" },
+        // Unicode's spaces and the characters that show nothing.
+        { "\u200F2008", "2008" }, // right-to-left mark
+        { "\uFEFF2008\u200B", "2008" }, // byte-order mark, zero-width space
+        { "\u00A02008\u3000", "2008" }, // no-break and ideographic spaces
+        { "\u2003 \u202F2008\u2028", "2008" }, // em space, narrow no-break, line separator
+        { "\u00AD\u2066\U000E00412008\u2069", "2008" }, // soft hyphen, isolates, a tag
+        { "\xC2\x85" "2008", "2008" }, // NEL, a C1 control
+        { "20\u200F08", "20\u200F08" }, // only at the ends
+        { "\u00E92008", "\u00E92008" }, // a letter stays
+        { "\u20AC", "\u20AC" }, // so does a sign beside the spaces
+        { "\xE2\x80", "\xE2\x80" }, // a cut sequence stays as it is
+        { "\xC0\xA0", "\xC0\xA0" }, // and so does an overlong space
+        { "\u200F", "" } };
     for (const Case& c : cases)
         EXPECT_EQ(Trim(c.in), c.out) << '"' << c.in << '"';
 }

@@ -3,14 +3,91 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <utility>
+
+namespace {
+
+// Code points that show nothing at the ends of a text: the C1 controls, the
+// spaces (Zs, Zl, Zp) and the format characters (Cf) of Unicode 15, as
+// ranges, first to last.
+constexpr std::pair<char32_t, char32_t> Invisible[] = {
+    { 0x0080, 0x00A0 }, { 0x00AD, 0x00AD }, { 0x0600, 0x0605 }, { 0x061C, 0x061C },
+    { 0x06DD, 0x06DD }, { 0x070F, 0x070F }, { 0x0890, 0x0891 }, { 0x08E2, 0x08E2 },
+    { 0x1680, 0x1680 }, { 0x180E, 0x180E }, { 0x2000, 0x200F }, { 0x2028, 0x202F },
+    { 0x205F, 0x2064 }, { 0x2066, 0x206F }, { 0x3000, 0x3000 }, { 0xFEFF, 0xFEFF },
+    { 0xFFF9, 0xFFFB }, { 0x110BD, 0x110BD }, { 0x110CD, 0x110CD }, { 0x13430, 0x1343F },
+    { 0x1BCA0, 0x1BCA3 }, { 0x1D173, 0x1D17A }, { 0xE0001, 0xE0001 }, { 0xE0020, 0xE007F },
+};
+
+bool IsInvisible(char32_t c)
+{
+    for (const auto& [first, last] : Invisible)
+        if (c >= first && c <= last)
+            return true;
+    return false;
+}
+
+// The code point of a well-formed UTF-8 sequence of n bytes at s, or
+// nothing.
+std::optional<char32_t> DecodeUtf8(std::string_view s)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const std::size_t n = s.size();
+    if (n == 0 || n > 4)
+        return std::nullopt;
+    static constexpr unsigned char lead[] = { 0, 0, 0xC0, 0xE0, 0xF0 };
+    static constexpr unsigned char leadMask[] = { 0, 0, 0xE0, 0xF0, 0xF8 };
+    static constexpr char32_t smallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
+    if (n == 1)
+        return byte(0) < 0x80 ? std::optional<char32_t>(byte(0)) : std::nullopt;
+    if ((byte(0) & leadMask[n]) != lead[n])
+        return std::nullopt;
+    char32_t c = byte(0) & static_cast<unsigned char>(~leadMask[n]);
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return std::nullopt;
+        c = (c << 6) | (byte(i) & 0x3F);
+    }
+    if (c < smallest[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return std::nullopt;
+    return c;
+}
+
+// The length of the blank or invisible character that text starts (or, at
+// its end, ends) with, or 0.
+std::size_t InvisibleAtFront(std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    if (static_cast<unsigned char>(text.front()) <= ' ')
+        return 1;
+    for (std::size_t n = 2; n <= 4 && n <= text.size(); ++n)
+        if (const auto c = DecodeUtf8(text.substr(0, n)))
+            return IsInvisible(*c) ? n : 0;
+    return 0;
+}
+
+std::size_t InvisibleAtBack(std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    if (static_cast<unsigned char>(text.back()) <= ' ')
+        return 1;
+    for (std::size_t n = 2; n <= 4 && n <= text.size(); ++n)
+        if (const auto c = DecodeUtf8(text.substr(text.size() - n)))
+            return IsInvisible(*c) ? n : 0;
+    return 0;
+}
+
+} // namespace
 
 std::string_view Trim(std::string_view text)
 {
-    auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
+    while (const std::size_t n = InvisibleAtFront(text))
+        text.remove_prefix(n);
+    while (const std::size_t n = InvisibleAtBack(text))
+        text.remove_suffix(n);
     return text;
 }
 

@@ -166,8 +166,12 @@ private:
 #endif
 };
 
-// The text without leading and trailing blanks and control characters
-// (every byte up to and including the space character).
+// The text, in UTF-8, without leading and trailing blanks, control
+// characters and characters that show nothing: every byte up to and
+// including the space character, the C1 controls, every Unicode space
+// (general categories Zs, Zl and Zp) and the format characters (Cf: marks
+// such as U+200F, zero-width spaces, the byte-order mark).  Bytes that are
+// not UTF-8 stay.
 std::string_view Trim(std::string_view text);
 
 // Lenient conversion of text to a 32-bit signed integer: an optional sign and
