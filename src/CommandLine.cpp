@@ -277,10 +277,12 @@ private:
             if (StopSignal.load() != 0)
                 Progress.StopRequested = true;
             const auto elapsed = std::chrono::steady_clock::now() - started;
+            const std::int64_t done = Progress.YearsDone;
+            Pace.Note(done, std::chrono::duration<double>(elapsed).count());
             if (!Terminal || elapsed < ProgressDelay || Progress.StopRequested)
                 continue;
-            const std::string line = ProgressText(Progress.YearsDone, Years.Count(),
-                std::chrono::duration<double>(elapsed).count());
+            const std::string line
+                = ProgressText(done, Years.Count(), Pace.SecondsLeft(Years.Count()));
             std::fprintf(stderr, "\r%s\033[K", line.c_str());
             std::fflush(stderr);
             Shown = true;
@@ -289,6 +291,7 @@ private:
 
     TRunProgress& Progress;
     const TYearRange Years;
+    TRunPace Pace;
     const bool Terminal;
     bool Shown = false;
     bool Done = false;

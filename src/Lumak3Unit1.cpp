@@ -202,16 +202,40 @@ TYearRange ReadYears(std::string_view StartYearText, std::string_view YearCountT
     return YearsFrom(ValInt(Trim(StartYearText)), ValInt(Trim(YearCountText)));
 }
 
-std::string ProgressText(std::int64_t Done, std::int64_t Total, double ElapsedSeconds)
+std::string ProgressText(std::int64_t Done, std::int64_t Total, double SecondsLeft)
 {
     const std::int64_t percent = Total > 0 ? Done * 100 / Total : 0;
-    std::string text = FormatThousands(Done) + " of " + FormatThousands(Total) + " years, "
-        + std::to_string(percent) + " %, ";
-    if (Done <= 0)
-        return text + "estimating the time left";
-    const double left
-        = ElapsedSeconds * static_cast<double>(Total - Done) / static_cast<double>(Done);
-    return text + "about " + DurationText(left) + " left";
+    return FormatThousands(Done) + " of " + FormatThousands(Total) + " years, "
+        + std::to_string(percent) + " %, "
+        + (SecondsLeft < 0 ? "estimating the time left"
+                           : "about " + DurationText(SecondsLeft) + " left");
+}
+
+void TRunPace::Note(std::int64_t Done, double Seconds)
+{
+    if (!Samples.empty() && Seconds - Last > PauseSeconds)
+        Paused += Seconds - Last;
+    Last = Seconds;
+    const double now = Seconds - Paused;
+    Samples.push_back({ now, Done });
+    // The last PaceSeconds, and the one sample before them.
+    std::size_t old = 0;
+    while (old + 1 < Samples.size() && Samples[old + 1].Seconds <= now - PaceSeconds)
+        ++old;
+    Samples.erase(Samples.begin(), Samples.begin() + static_cast<std::ptrdiff_t>(old));
+}
+
+double TRunPace::SecondsLeft(std::int64_t Total) const
+{
+    if (Samples.size() < 2)
+        return -1;
+    const TSample& first = Samples.front();
+    const TSample& last = Samples.back();
+    const double span = last.Seconds - first.Seconds;
+    if (span < 0.2 || last.Done <= first.Done)
+        return -1;
+    const double perSecond = static_cast<double>(last.Done - first.Done) / span;
+    return static_cast<double>(std::max<std::int64_t>(Total - last.Done, 0)) / perSecond;
 }
 
 std::uint64_t MinimumTableSize(const TYearRange& Years)

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The working values of one year's computation.
 struct TEasterDay {
@@ -95,9 +96,34 @@ struct TRunProgress {
 };
 
 // How far a run has come, for a person: "8,192 of 300,001 years, 2 %, about
-// 18 s left", the time left estimated from the elapsed seconds at the pace so
-// far ("estimating the time left" before the first rows).
-std::string ProgressText(std::int64_t Done, std::int64_t Total, double ElapsedSeconds);
+// 18 s left", or "estimating the time left" for a negative SecondsLeft.
+std::string ProgressText(std::int64_t Done, std::int64_t Total, double SecondsLeft);
+
+// The pace of a run, for the time it has left: the years done over the last
+// PaceSeconds of the notes, where a gap of more than PauseSeconds between two
+// notes (a process stopped and continued, a watcher held up) counts as no
+// time.  Whoever watches a run notes its progress every tick.
+class TRunPace {
+public:
+    static constexpr double PaceSeconds = 5;
+    static constexpr double PauseSeconds = 1;
+
+    // The years done at Seconds, on a steady clock, in increasing order.
+    void Note(std::int64_t Done, double Seconds);
+    // The seconds the rest of Total takes at the pace noted, or -1 while
+    // there is none yet (under a fifth of a second noted, or no year done in
+    // it).
+    double SecondsLeft(std::int64_t Total) const;
+
+private:
+    struct TSample {
+        double Seconds; // with the pauses taken out
+        std::int64_t Done;
+    };
+    std::vector<TSample> Samples; // the last PaceSeconds, and one before
+    double Paused = 0;
+    double Last = 0;
+};
 
 // A table that cannot fit where it would be written: nothing was written.
 class ETableTooLarge : public std::runtime_error {

@@ -13,8 +13,7 @@ namespace {
 // A run shorter than this shows no progress box.
 constexpr std::chrono::milliseconds ProgressBoxDelay(500);
 
-// The status line changes at most this often, so that screen readers are
-// not flooded with its changes; the bar follows every tick.
+// The bar and the status line change at most this often.
 constexpr std::chrono::seconds StatusInterval(1);
 
 // Watches a run from the window thread: after ProgressBoxDelay it shows the
@@ -30,6 +29,8 @@ public:
     void Tick()
     {
         const auto elapsed = std::chrono::steady_clock::now() - Started;
+        const std::int64_t done = Progress.YearsDone;
+        Pace.Note(done, std::chrono::duration<double>(elapsed).count());
         if (!Box && elapsed < ProgressBoxDelay)
             return;
         if (!Box) {
@@ -45,20 +46,21 @@ public:
         }
         if (Progress.StopRequested)
             return;
-        const std::int64_t done = Progress.YearsDone;
-        Box->SetPosition(static_cast<int>(done * 100 / Years.Count()));
+        // The bar and the status line from the same figure, changed together
+        // about once a second, so that screen readers are not flooded.
         const auto now = std::chrono::steady_clock::now();
         if (StatusShown && now - *StatusShown < StatusInterval)
             return;
         StatusShown = now;
-        Box->SetStatus(
-            ProgressText(done, Years.Count(), std::chrono::duration<double>(elapsed).count()));
+        Box->SetPosition(static_cast<int>(done * 100 / Years.Count()));
+        Box->SetStatus(ProgressText(done, Years.Count(), Pace.SecondsLeft(Years.Count())));
     }
 
 private:
     TRunProgress& Progress;
     const TYearRange Years;
     const std::chrono::steady_clock::time_point Started = std::chrono::steady_clock::now();
+    TRunPace Pace;
     std::unique_ptr<TProgressBox> Box;
     std::optional<std::chrono::steady_clock::time_point> StatusShown; // last change of the status
 };
