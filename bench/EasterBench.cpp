@@ -8,6 +8,7 @@
 #include "PlainScan.h"
 #include "ScratchDir.h"
 #include "platform/SysUtils.h"
+#include "platform/TextFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -184,7 +185,7 @@ void BM_WriteAlone(benchmark::State& state, TRange range)
         out.Rewrite();
         for (std::size_t at = 0; at < table.size(); at += 65536)
             out.Write(std::string_view(table).substr(at, 65536));
-        out.Close();
+        out.Commit();
     }
 }
 BENCHMARK_CAPTURE(BM_WriteAlone, Fast_years, FastYears)

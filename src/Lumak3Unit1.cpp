@@ -3,6 +3,7 @@
 #include "Equinox.h"
 #include "Lumak3Unit2.h"
 #include "platform/SysUtils.h"
+#include "platform/TextFile.h"
 
 #include <oneapi/tbb/info.h>
 #include <oneapi/tbb/parallel_pipeline.h>
@@ -355,5 +356,5 @@ void EasterTableRun(std::string_view StartYearText, std::string_view YearCountTe
     // Stopped: the unfinished file goes with out, and the earlier one stays.
     if (progress.StopRequested.load())
         throw EAbort();
-    out.Close();
+    out.Commit();
 }
