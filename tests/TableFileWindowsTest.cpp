@@ -199,6 +199,8 @@ TEST_F(TableFileWindows, FailedFinalCopyInPlacePutsTheEarlierTableBack)
     // a range of the file beyond the first chunk of the final copy: the copy
     // overwrites the start of the file, then fails, and the earlier table
     // is put back.  The run of 1950 + 40000 writes some 1.2 MB.
+    if (UnderWine())
+        GTEST_SKIP() << "Wine's byte-range locks do not refuse other handles' writes";
     WriteBytes(ResultFileName, Earlier);
     ASSERT_TRUE(CreateHardLinkW(L"other-name", L"LUMAK3.REZ", nullptr));
     const HANDLE other = CreateFileW(L"LUMAK3.REZ", GENERIC_READ | GENERIC_WRITE,
