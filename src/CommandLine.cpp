@@ -1,12 +1,12 @@
 #include "CommandLine.h"
 
 #include "Lumak3Unit1.h"
+#include "platform/Process.h"
 #include "platform/SysUtils.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -15,19 +15,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
 
 #ifndef LUMAK3_VERSION
 #define LUMAK3_VERSION "unknown"
@@ -170,76 +157,6 @@ TCommand Parse(int argc, const char* const* argv)
     return command;
 }
 
-// The signal that asked the run to stop, if any.
-std::atomic<int> StopSignal { 0 };
-static_assert(std::atomic<int>::is_always_lock_free);
-
-extern "C" void AskToStop(int sig)
-{
-    StopSignal.store(sig);
-}
-
-#ifdef _WIN32
-// Set once the run has ended, however it ended.
-HANDLE RunEnded = nullptr;
-
-// Windows' console events stand for the signals.  Ctrl+C and Ctrl+Break ask
-// the run to stop, as SIGINT does.  Closing the console, logging off and
-// shutting down end the process as soon as the handler returns, so then the
-// handler also waits for the run to end: a table being put in place is
-// finished, not cut off half copied (Windows waits some seconds for it).
-BOOL WINAPI OnConsoleEvent(DWORD event)
-{
-    const bool ending = event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT
-        || event == CTRL_SHUTDOWN_EVENT;
-    AskToStop(ending ? SIGTERM : SIGINT);
-    if (ending && RunEnded)
-        ::WaitForSingleObject(RunEnded, INFINITE);
-    return TRUE;
-}
-#endif
-
-void CatchStopSignals()
-{
-#ifdef _WIN32
-    RunEnded = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-#else
-    for (const int sig : { SIGINT, SIGTERM }) {
-        struct sigaction old { };
-        if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
-            continue; // nohup and the like keep theirs
-        struct sigaction action { };
-        action.sa_handler = AskToStop;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(sig, &action, nullptr);
-    }
-#endif
-}
-
-// The run has ended: nothing waits for it any longer.
-void NoteRunEnded()
-{
-#ifdef _WIN32
-    if (RunEnded)
-        ::SetEvent(RunEnded);
-#endif
-}
-
-// Ends the process as the signal that stopped the run would have; on
-// Windows as Ctrl+C ends a console program, with STATUS_CONTROL_C_EXIT.
-[[noreturn]] void EndBySignal(int sig)
-{
-    std::fflush(stdout);
-#ifdef _WIN32
-    (void)sig;
-    ::ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
-#endif
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-    std::_Exit(128 + sig);
-}
-
 // Watches the run on a thread of its own: passes a stop signal on to it, and
 // on a terminal shows one progress line on standard error once the run has
 // lasted ProgressDelay, cleared at the end.
@@ -248,7 +165,7 @@ public:
     TProgressLine(TRunProgress& AProgress, const TYearRange& AYears)
         : Progress(AProgress)
         , Years(AYears)
-        , Terminal(isatty(fileno(stderr)) != 0)
+        , Terminal(IsTerminal(stderr))
         , Watcher([this] { Watch(); })
     {
     }
@@ -274,7 +191,7 @@ private:
         const auto started = std::chrono::steady_clock::now();
         std::unique_lock lock(Lock);
         while (!Wake.wait_for(lock, ProgressTick, [this] { return Done; })) {
-            if (StopSignal.load() != 0)
+            if (StopRequest() != 0)
                 Progress.StopRequested = true;
             const auto elapsed = std::chrono::steady_clock::now() - started;
             const std::int64_t done = Progress.YearsDone;
@@ -302,7 +219,9 @@ private:
 
 int Write(const TCommand& command)
 {
-    CatchStopSignals();
+    CatchStopRequests();
+    if (command.Output.StandardOutput)
+        EndQuietlyWhenOutputCloses();
     TRunProgress progress;
     std::optional<std::string> failure;
     try {
@@ -315,8 +234,8 @@ int Write(const TCommand& command)
         failure = e.what();
     }
     NoteRunEnded();
-    if (const int sig = StopSignal.load())
-        EndBySignal(sig);
+    if (const int sig = StopRequest())
+        EndAsSignal(sig);
     if (failure) {
         std::fprintf(stderr, "%s: %s\n", Program, failure->c_str());
         return 1;

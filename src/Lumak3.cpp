@@ -1,6 +1,7 @@
 // Lumak3: the astronomical date of Easter Sunday for a run of years.  The
 // window, or the command line when the arguments ask for it.
 #include "CommandLine.h"
+#include "platform/Process.h"
 
 #ifdef LUMAK3_WINDOW
 #include "Lumak3Unit1Form.h"
@@ -12,6 +13,8 @@
 
 int main(int argc, char** argv)
 {
+    // Before any file is written, whichever front end writes it.
+    GuardNewFiles();
     if (WantsCommandLine(argc, argv))
         return RunCommandLine(argc, argv);
 #ifdef LUMAK3_WINDOW

@@ -3,6 +3,7 @@
 #include "Equinox.h"
 #include "Lumak3Unit2.h"
 #include "platform/SysUtils.h"
+#include "platform/TextFile.h"
 
 #include <oneapi/tbb/info.h>
 #include <oneapi/tbb/parallel_pipeline.h>
@@ -414,5 +415,5 @@ void EasterTableRun(const TYearRange& Years, TRunProgress* Progress, const TTabl
     // Stopped: the unfinished file goes with out, and the earlier one stays.
     if (progress.StopRequested.load())
         throw EAbort();
-    out.Close();
+    out.Commit();
 }

@@ -4,6 +4,7 @@
 // complete leaves the earlier table byte for byte and no other file.
 #include "Lumak3Unit1.h"
 #include "ScratchDir.h"
+#include "platform/Process.h"
 #include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -38,19 +39,43 @@ namespace fs = std::filesystem;
 
 // Failures injected into the system calls that only a broken disk or an old
 // file system makes fail.  The test program is linked with --wrap=fsync,
-// --wrap=renameat and --wrap=openat: the run's calls land here, and go on to
-// the real ones unless a test has set an error.
+// --wrap=renameat, --wrap=openat and --wrap=pwrite: the run's calls land
+// here, and go on to the real ones unless a test has set an error.
 namespace {
 std::atomic<int> FsyncError { 0 };
 std::atomic<int> FsyncFailures { 0 }; // how many of the next fsyncs fail with FsyncError
 std::atomic<int> RenameError { 0 };
 std::atomic<bool> NoUnnamedFiles { false }; // the file system refuses O_TMPFILE
+// A disk that fails once some bytes of one file (by inode) have been
+// written at offsets: the write that reaches BrokenAfter bytes is cut
+// short there, the next one fails with EIO, and then the disk works again.
+std::atomic<ino_t> BrokenInode { 0 };
+std::atomic<std::int64_t> BrokenAfter { 0 };
 } // namespace
 
 extern "C" {
 int __real_fsync(int fd);
 int __real_renameat(int fromDir, const char* from, int toDir, const char* to);
 int __real_openat(int dir, const char* name, int flags, ...);
+ssize_t __real_pwrite(int fd, const void* data, size_t size, off_t offset);
+
+ssize_t __wrap_pwrite(int fd, const void* data, size_t size, off_t offset)
+{
+    struct stat st { };
+    if (BrokenInode.load() == 0 || fstat(fd, &st) != 0 || st.st_ino != BrokenInode.load())
+        return __real_pwrite(fd, data, size, offset);
+    const std::int64_t left = BrokenAfter.load();
+    if (left <= 0) {
+        BrokenInode = 0;
+        errno = EIO;
+        return -1;
+    }
+    const auto n = __real_pwrite(fd, data,
+        static_cast<size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(size))), offset);
+    if (n > 0)
+        BrokenAfter -= n;
+    return n;
+}
 
 int __wrap_fsync(int fd)
 {
@@ -140,6 +165,7 @@ std::string FailureInChild(const TRunner& runner, const char* start, const char*
         // root closes to it).
         prctl(PR_SET_DUMPABLE, 1);
         std::signal(SIGXFSZ, SIG_DFL);
+        GuardNewFiles(); // as the program's start-up does
         rlimit limit {};
         getrlimit(RLIMIT_FSIZE, &limit);
         limit.rlim_cur = runner.SizeLimit;
@@ -244,6 +270,8 @@ class TableFile : public testing::Test {
 protected:
     void SetUp() override
     {
+        // As the program's start-up does.
+        GuardNewFiles();
         WriteFile(ResultFileName, Earlier);
     }
     void TearDown() override
@@ -251,6 +279,7 @@ protected:
         FsyncFailures = 0;
         RenameError = 0;
         NoUnnamedFiles = false;
+        BrokenInode = 0;
     }
     // The earlier table is there as it was, and nothing else is.
     void ExpectEarlierTableAlone()
@@ -586,7 +615,8 @@ TEST_F(TableFile, EveryFailureKeepsTheEarlierTable)
     // (26,206 bytes with the header) fit in the output buffer and fail at its
     // last flush; the 3000 of 1 to 3000 (77,099 bytes) fail while rows are
     // written.  A second hard link sends the table in place, where a failed
-    // sync of the final copy puts the earlier table back.
+    // sync of the final copy, or a disk that fails part way through writing
+    // it, puts the earlier table back.
     struct Case {
         const char* what;
         bool inPlace;
@@ -595,6 +625,7 @@ TEST_F(TableFile, EveryFailureKeepsTheEarlierTable)
         rlim_t sizeLimit;
         int fsyncFailures, fsyncError, renameError;
         std::string message;
+        std::int64_t brokenAfter = -1; // bytes of the file written before its disk fails
     } const cases[] = {
         { "write", false, "1", "2999", 74000, 0, 0, 0, IOError("writing", "File too large") },
         { "last flush", false, "1950", "999", 25000, 0, 0, 0,
@@ -607,10 +638,12 @@ TEST_F(TableFile, EveryFailureKeepsTheEarlierTable)
             IOError("writing", "File too large") },
         { "in place: sync of the final copy", true, "1950", "999", RLIM_INFINITY, 1, EIO, 0,
             IOError("writing", "Input/output error") },
+        { "in place: the final copy fails after 10,000 of its 26,206 bytes", true, "1950", "999",
+            RLIM_INFINITY, 0, 0, 0, IOError("writing", "Input/output error"), 10000 },
         { "in place: the sync of the earlier table put back fails too", true, "1950", "999",
             RLIM_INFINITY, 2, EIO, 0,
             IOError("writing",
-                "Input/output error; putting the earlier table back failed too (Input/output "
+                "Input/output error; putting the earlier content back failed too (Input/output "
                 "error), and the file is incomplete") },
     };
     for (const Case& c : cases) {
@@ -620,6 +653,12 @@ TEST_F(TableFile, EveryFailureKeepsTheEarlierTable)
         FsyncFailures = c.fsyncFailures;
         FsyncError = c.fsyncError;
         RenameError = c.renameError;
+        if (c.brokenAfter >= 0) {
+            struct stat st { };
+            ASSERT_EQ(stat(ResultFileName, &st), 0);
+            BrokenAfter = c.brokenAfter;
+            BrokenInode = st.st_ino;
+        }
         rlimit saved {};
         getrlimit(RLIMIT_FSIZE, &saved);
         rlimit limit = saved;
@@ -629,6 +668,9 @@ TEST_F(TableFile, EveryFailureKeepsTheEarlierTable)
         setrlimit(RLIMIT_FSIZE, &saved);
         RenameError = 0;
         FsyncFailures = 0;
+        // The disk failed where the case says, and no sooner.
+        EXPECT_EQ(BrokenInode.load(), 0u);
+        BrokenInode = 0;
         EXPECT_EQ(message, c.message);
         EXPECT_EQ(ReadFile(ResultFileName), Earlier);
         if (c.inPlace) {

@@ -1,8 +1,8 @@
 // The table file on Windows: what the system refuses, what another program
-// holding the file does, a kill in the middle of a run, exact bytes, and
-// names beyond ASCII.  Each case in a fresh working directory.  A handle
-// of the test's own stands for another program: Windows checks sharing
-// between handles, whichever process holds them.
+// holding the file does, the earlier table put back, a kill in the middle of
+// a run, exact bytes, and names beyond ASCII.  Each case in a fresh working
+// directory.  A handle of the test's own stands for another program: Windows
+// checks sharing and locks between handles, whichever process holds them.
 //
 // Run under Wine here, which may differ from Windows: share modes are kept
 // by Wine's server, and file attributes and permissions are mapped onto
@@ -10,6 +10,7 @@
 #include "Lumak3Unit1.h"
 #include "ScratchDir.h"
 #include "platform/SysUtils.h"
+#include "platform/TextFile.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +24,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -82,45 +85,145 @@ std::string AccessDenied()
     return UnderWine() ? "Access denied" : "Access is denied";
 }
 
-TEST_F(TableFileWindows, ReadOnlyFileIsRefusedAndKept)
+// Each case in a scratch directory of its own: what is set up there (false:
+// the case cannot be made here), the error the run raises (operation and
+// reason; none: the table is saved), and the check of the files afterwards,
+// which also lets go of what the setup holds.
+TEST_F(TableFileWindows, SavesWhereAPlainWriteWould)
 {
-    WriteBytes(ResultFileName, Earlier);
-    ASSERT_TRUE(SetFileAttributesW(L"LUMAK3.REZ", FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(RunError(), "I/O error creating \"" + Where() + "\": " + AccessDenied());
-    SetFileAttributesW(L"LUMAK3.REZ", FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(ReadFile(ResultFileName), Earlier);
-    EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
-}
-
-TEST_F(TableFileWindows, FileHeldWithoutSharingIsReportedAsOpenInAnotherProgram)
-{
-    // Replacing the file needs others to share deletion; writing it, to
-    // share writing.
-    const std::string expected
-        = "I/O error creating \"" + Where() + "\": LUMAK3.REZ is open in another program";
-    for (const DWORD share :
-        { DWORD { 0 }, DWORD { FILE_SHARE_READ }, DWORD { FILE_SHARE_READ | FILE_SHARE_WRITE } }) {
-        WriteBytes(ResultFileName, Earlier);
-        const HANDLE other = CreateFileW(L"LUMAK3.REZ", GENERIC_READ, share, nullptr, OPEN_EXISTING,
-            FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(other, INVALID_HANDLE_VALUE);
-        EXPECT_EQ(RunError(), expected) << "share mode " << share;
+    const std::string fixture = ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ");
+    struct Case {
+        const char* what;
+        std::function<bool()> setup;
+        std::pair<const char*, std::string> error;
+        std::function<void()> check;
+    };
+    HANDLE other = INVALID_HANDLE_VALUE; // another program's handle on the file
+    const auto holdWithSharing = [&](DWORD share) {
+        return [&other, share] {
+            other = CreateFileW(L"LUMAK3.REZ", GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                FILE_ATTRIBUTE_NORMAL, nullptr);
+            return other != INVALID_HANDLE_VALUE;
+        };
+    };
+    const auto letGo = [&] {
         CloseHandle(other);
+        other = INVALID_HANDLE_VALUE;
+    };
+    const auto earlierAlone = [&] {
         EXPECT_EQ(ReadFile(ResultFileName), Earlier);
         EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
+    };
+    const auto saved = [&] { EXPECT_EQ(ReadFile(ResultFileName), fixture); };
+    // Replacing the file needs others to share deletion; writing it, to
+    // share writing.
+    const std::pair<const char*, std::string> held { "creating",
+        "LUMAK3.REZ is open in another program" };
+    const Case cases[] = {
+        { "read-only file",
+            [] { return SetFileAttributesW(L"LUMAK3.REZ", FILE_ATTRIBUTE_READONLY) != 0; },
+            { "creating", AccessDenied() },
+            [&] {
+                SetFileAttributesW(L"LUMAK3.REZ", FILE_ATTRIBUTE_NORMAL);
+                earlierAlone();
+            } },
+        { "held without sharing", holdWithSharing(0), held,
+            [&] {
+                letGo();
+                earlierAlone();
+            } },
+        { "held sharing reading", holdWithSharing(FILE_SHARE_READ), held,
+            [&] {
+                letGo();
+                earlierAlone();
+            } },
+        { "held sharing reading and writing", holdWithSharing(FILE_SHARE_READ | FILE_SHARE_WRITE),
+            held,
+            [&] {
+                letGo();
+                earlierAlone();
+            } },
+        { "held sharing deletion too: replaced",
+            holdWithSharing(FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE), {},
+            [&] {
+                letGo();
+                saved();
+            } },
+        { "hidden and archive attributes: kept by the replacement",
+            // Wine's ReplaceFileW does not carry the attributes over.
+            [] {
+                return !UnderWine()
+                    && SetFileAttributesW(
+                        L"LUMAK3.REZ", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+            },
+            {},
+            [&] {
+                const DWORD attributes = GetFileAttributesW(L"LUMAK3.REZ");
+                SetFileAttributesW(L"LUMAK3.REZ", FILE_ATTRIBUTE_NORMAL);
+                EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN) << attributes;
+                saved();
+            } },
+        { "second hard link: written in place",
+            [] { return CreateHardLinkW(L"other-name", L"LUMAK3.REZ", nullptr) != 0; }, {},
+            [&] {
+                saved();
+                EXPECT_EQ(ReadFile("other-name"), fixture);
+                EXPECT_EQ(Entries(), (std::vector<std::string> { ResultFileName, "other-name" }));
+            } },
+        { "no earlier table", [] { return DeleteFileW(L"LUMAK3.REZ") != 0; }, {},
+            [&] {
+                saved();
+                EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TScratchDir own;
+        WriteBytes(ResultFileName, Earlier);
+        if (!c.setup()) {
+            std::printf("  skipped here: %s\n", c.what);
+            continue;
+        }
+        const std::string expected = c.error.first
+            ? "I/O error " + std::string(c.error.first) + " \"" + Where() + "\": " + c.error.second
+            : "no error";
+        EXPECT_EQ(RunError(), expected);
+        c.check();
     }
 }
 
-TEST_F(TableFileWindows, FileSharedForDeletionIsReplaced)
+TEST_F(TableFileWindows, FailedFinalCopyInPlacePutsTheEarlierTableBack)
 {
+    // A second hard link sends the table in place.  Another program locks
+    // a range of the file beyond the first chunk of the final copy: the copy
+    // overwrites the start of the file, then fails, and the earlier table
+    // is put back.  The run of 1950 + 40000 writes some 1.2 MB.
+    if (UnderWine())
+        GTEST_SKIP() << "Wine's byte-range locks do not refuse other handles' writes";
     WriteBytes(ResultFileName, Earlier);
-    const HANDLE other = CreateFileW(L"LUMAK3.REZ", GENERIC_READ,
+    ASSERT_TRUE(CreateHardLinkW(L"other-name", L"LUMAK3.REZ", nullptr));
+    const HANDLE other = CreateFileW(L"LUMAK3.REZ", GENERIC_READ | GENERIC_WRITE,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
         FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
-    EasterTableRun(ReadYears("2024", "1"));
+    OVERLAPPED range {};
+    range.Offset = (1u << 20) + 4096;
+    ASSERT_TRUE(
+        LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 4096, 0, &range));
+    std::string error = "no error";
+    try {
+        EasterTableRun(ReadYears("1950", "40000"));
+    } catch (const EInOutError& e) {
+        error = e.what();
+    }
+    UnlockFileEx(other, 0, 4096, 0, &range);
     CloseHandle(other);
-    EXPECT_EQ(ReadFile(ResultFileName), ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ"));
+    const std::string failed = "I/O error writing \"" + Where() + "\": ";
+    EXPECT_EQ(error.substr(0, failed.size()), failed) << error;
+    EXPECT_EQ(error.find("incomplete"), std::string::npos) << error;
+    EXPECT_EQ(ReadFile(ResultFileName), Earlier);
+    EXPECT_EQ(ReadFile("other-name"), Earlier);
+    EXPECT_EQ(Entries(), (std::vector<std::string> { ResultFileName, "other-name" }));
 }
 
 TEST_F(TableFileWindows, FileOpenedDuringTheRunKeepsTheEarlierTable)
@@ -156,30 +259,6 @@ TEST_F(TableFileWindows, FileOpenedDuringTheRunKeepsTheEarlierTable)
     EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
 }
 
-TEST_F(TableFileWindows, ReplacementKeepsTheFilesAttributes)
-{
-    if (UnderWine())
-        GTEST_SKIP() << "Wine's ReplaceFileW does not carry the attributes over";
-    WriteBytes(ResultFileName, Earlier);
-    ASSERT_TRUE(SetFileAttributesW(L"LUMAK3.REZ", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
-    EasterTableRun(ReadYears("2024", "1"));
-    const DWORD attributes = GetFileAttributesW(L"LUMAK3.REZ");
-    SetFileAttributesW(L"LUMAK3.REZ", FILE_ATTRIBUTE_NORMAL);
-    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN) << attributes;
-    EXPECT_EQ(ReadFile(ResultFileName), ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ"));
-}
-
-TEST_F(TableFileWindows, HardLinkedFileIsWrittenInPlace)
-{
-    WriteBytes(ResultFileName, Earlier);
-    ASSERT_TRUE(CreateHardLinkW(L"other-name", L"LUMAK3.REZ", nullptr));
-    EasterTableRun(ReadYears("2024", "1"));
-    const std::string table = ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ");
-    EXPECT_EQ(ReadFile(ResultFileName), table);
-    EXPECT_EQ(ReadFile("other-name"), table);
-    EXPECT_EQ(Entries(), (std::vector<std::string> { ResultFileName, "other-name" }));
-}
-
 TEST_F(TableFileWindows, BytesAreWrittenExactly)
 {
     // CR LF stays CR LF, a lone LF stays LF, and nothing is added.
@@ -188,7 +267,7 @@ TEST_F(TableFileWindows, BytesAreWrittenExactly)
     file.Rewrite();
     file.Write(text);
     file.WriteLn("f");
-    file.Close();
+    file.Commit();
     EXPECT_EQ(ReadFile("exact.txt"), text + "f\r\n");
 }
 
@@ -203,7 +282,7 @@ TEST_F(TableFileWindows, StandardOutputTakesTheBytesAsTheyAreAndStaysOpen)
     out.Rewrite();
     out.Write("a\nb");
     out.WriteLn("c");
-    out.Close();
+    out.Commit();
     SetStdHandle(STD_OUTPUT_HANDLE, previous);
     DWORD flags = 0;
     EXPECT_TRUE(GetHandleInformation(file, &flags)) << "standard output was closed";

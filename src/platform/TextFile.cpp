@@ -1,16 +1,155 @@
-// What both halves of the text file share: the output buffer, and how a
-// failure is reported.  Opening, writing out and putting the content in
-// place are the platform's.
-#include "platform/SysUtils.h"
+// The text file's rules, for every platform: which way the new content is
+// saved, its room, the commit and the restore, the buffer, the stop and the
+// messages.  The system's calls are the platform's half's (TextFileNative.h).
+#include "platform/TextFile.h"
 
+#include "platform/Process.h"
+#include "platform/TextFileNative.h"
+
+#include <algorithm>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint64_t Unlimited = std::numeric_limits<std::uint64_t>::max();
+
+// Chunk of the copies made in place.
+constexpr std::size_t CopyChunk = 1 << 20;
+
+// Copies size bytes from the start of one file to the start of another.
+// 0 or the error.
+int CopyContent(TTextFile::TNative& native, TFileRole from, TFileRole to, std::uint64_t size)
+{
+    std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(size, CopyChunk)));
+    for (std::uint64_t offset = 0; offset < size;) {
+        const auto want
+            = static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, CopyChunk));
+        std::size_t got = 0;
+        if (const int error = native.ReadAt(from, offset, chunk.data(), want, got))
+            return error;
+        if (got == 0)
+            return native.ShortFileError();
+        if (const int error = native.WriteAt(to, offset, chunk.data(), got))
+            return error;
+        offset += got;
+    }
+    return 0;
+}
+
+// Replaces the target's content with size bytes of another file's: write,
+// truncate, sync.  0 or the error.
+int Overwrite(TTextFile::TNative& native, TFileRole source, std::uint64_t size)
+{
+    if (const int error = CopyContent(native, source, TFileRole::Target, size))
+        return error;
+    if (const int error = native.Truncate(TFileRole::Target, size))
+        return error;
+    return native.Sync(TFileRole::Target);
+}
+
+// The last part of a name, after the last slash or backslash.
+std::string BaseNameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+// The rules, decided before anything is written (as Vim's backupcopy=auto
+// and Emacs' backup-by-copying-when-linked/-when-mismatch decide them):
+//   - nothing there: by rename (the new file is put in place by its name);
+//   - a link to nothing yet: in place, its target made at Commit through the
+//     link, so that the kernel's rules on links apply;
+//   - not a regular file (a FIFO, a device, a pipe): written directly;
+//   - a regular file by rename only where the new file keeps everything the
+//     earlier one has: the file found again under its name in its directory,
+//     one link, not a mount point, a directory that takes a new file from
+//     this user and lets it replace this one (write permission, the sticky
+//     bit, the file's ACL), and the new file given the same owner, group,
+//     mode, ACL and extended attributes (asked last: finding out makes it);
+//   - in place otherwise.
+TSaveWay ChooseWay(const TTargetFacts& facts, const std::function<bool()>& newFileKeepsAll)
+{
+    switch (facts.Kind) {
+    case TTargetKind::Missing:
+        return TSaveWay::Rename;
+    case TTargetKind::DanglingLink:
+        return TSaveWay::InPlace;
+    case TTargetKind::RegularFile:
+        break;
+    case TTargetKind::Socket:
+    case TTargetKind::Other:
+        return TSaveWay::Direct;
+    }
+    const bool renameKeepsAll = facts.FoundInItsDirectory && facts.Links == 1 && !facts.MountPoint
+        && facts.DirectoryTakesReplacement && newFileKeepsAll();
+    return renameKeepsAll ? TSaveWay::Rename : TSaveWay::InPlace;
+}
+
+std::uint64_t InPlaceRoom(const TStagingFacts& facts)
+{
+    const std::uint64_t old = facts.EarlierSize;
+    const std::uint64_t staging = facts.StagingFree;
+    // One file system holds the new content, the copy of the earlier one,
+    // and what the file grows by.
+    if (facts.OneFileSystem)
+        return staging >= 2 * old ? staging / 2 : staging > old ? staging - old : 0;
+    const std::uint64_t room = staging > old ? staging - old : 0;
+    const std::uint64_t target = facts.TargetFree;
+    return std::min(room, target > Unlimited - old ? Unlimited : target + old);
+}
+
+std::string RandomName()
+{
+    constexpr std::string_view digits = "0123456789abcdefghijklmnopqrstuvwxyz";
+    thread_local std::minstd_rand random { std::random_device {}() };
+    std::string name = ".lumak3-";
+    for (int i = 0; i < 8; ++i)
+        name += digits[random() % digits.size()];
+    return name;
+}
+
+TTextFile::TTextFile(std::string fileName)
+    : FileName(std::move(fileName))
+    , DisplayPath(AbsolutePathOf(FileName))
+    , Native(NewNativeFile())
+{
+}
+
+TTextFile::TTextFile(TStandardOutput)
+    : DisplayPath("standard output")
+    , Native(NewNativeFile())
+{
+}
+
+TTextFile::~TTextFile()
+{
+    Cancel();
+}
+
+void TTextFile::Cancel() noexcept
+{
+    Native->Discard();
+    Open = false;
+}
 
 void TTextFile::Fail(const char* operation, const std::string& reason)
 {
-    Discard();
+    Cancel();
     throw EInOutError(
         "I/O error " + std::string(operation) + " \"" + DisplayPath + "\": " + reason);
+}
+
+void TTextFile::Fail(const char* operation, int errorCode)
+{
+    if (Native->HeldByAnother(errorCode))
+        Fail(operation, BaseNameOf(FileName) + " is open in another program");
+    Fail(operation, SysErrorMessage(errorCode));
 }
 
 TRoom TTextFile::Room() const
@@ -23,6 +162,90 @@ void TTextFile::SetAbortFlag(const std::atomic<bool>* flag)
     AbortFlag = flag;
 }
 
+void TTextFile::Rewrite()
+{
+    Cancel();
+    if (!Buffer)
+        Buffer = std::make_unique<char[]>(BufferSize);
+    Used = 0;
+    Written = 0;
+    if (FileName.empty()) {
+        if (const int error = Native->OpenStandardOutput())
+            Fail("writing", error);
+        Way = TSaveWay::Direct;
+        RoomLeft = { Unlimited, Unlimited };
+    } else {
+        OpenTarget();
+    }
+    Open = true;
+}
+
+void TTextFile::OpenTarget()
+{
+    TTargetFacts facts;
+    if (const int error = Native->OpenTarget(FileName, facts))
+        Fail("creating", error);
+    if (facts.Kind == TTargetKind::Socket)
+        Fail("creating", "Is a socket, not a file");
+    bool newFileOpen = false;
+    Way = ChooseWay(facts, [&] {
+        newFileOpen = Native->OpenNewBeside() == 0;
+        if (newFileOpen && !Native->CopyMetadata()) {
+            // Something would be lost: the new file goes.
+            Native->DropNew();
+            newFileOpen = false;
+        }
+        return newFileOpen;
+    });
+    if (Way == TSaveWay::Rename && !newFileOpen)
+        if (const int error = Native->OpenNewBeside())
+            Fail("creating", error);
+    Native->Chosen(Way);
+    switch (Way) {
+    case TSaveWay::Rename:
+        RoomLeft = { Native->FreeSpaceBeside(), Native->SizeLimit() };
+        break;
+    case TSaveWay::InPlace:
+        OpenStagingInPlace();
+        break;
+    case TSaveWay::Direct:
+        RoomLeft = { Unlimited, Unlimited };
+        break;
+    }
+}
+
+void TTextFile::OpenStagingInPlace()
+{
+    TStagingFacts facts {};
+    if (const int error = Native->OpenStaging(facts))
+        Fail("creating a temporary file for", error);
+    RoomLeft = { InPlaceRoom(facts), Native->SizeLimit() };
+}
+
+void TTextFile::WriteAll(const char* data, std::size_t size, const char* operation)
+{
+    const auto stopped = [this] { return AbortFlag && AbortFlag->load(); };
+    if (Native->WriteWaitsUnseen() && stopped()) {
+        Cancel();
+        throw EAbort();
+    }
+    while (size > 0) {
+        std::size_t done = 0;
+        const int error = Native->Write(data, size, done);
+        data += done;
+        size -= done;
+        Written += done;
+        if (error == TNative::WouldBlock && stopped()) {
+            // A FIFO whose reader is behind: given up once a stop is asked for.
+            Cancel();
+            throw EAbort();
+        }
+        if (error != 0 && error != TNative::WouldBlock)
+            Fail(operation, error);
+    }
+    Native->StartWriteback(Written);
+}
+
 void TTextFile::Flush()
 {
     const std::size_t size = Used;
@@ -32,8 +255,8 @@ void TTextFile::Flush()
 
 void TTextFile::Write(std::string_view text)
 {
-    if (!IsOpen())
-        FailNotOpen("writing");
+    if (!Open)
+        Fail("writing", Native->NotOpenError());
     if (Used + text.size() > BufferSize) {
         Flush();
         if (text.size() > BufferSize) {
@@ -48,7 +271,7 @@ void TTextFile::Write(std::string_view text)
 void TTextFile::WriteLn(std::string_view text)
 {
     constexpr std::string_view eol = "\r\n";
-    if (IsOpen() && Used + text.size() + eol.size() <= BufferSize) {
+    if (Open && Used + text.size() + eol.size() <= BufferSize) {
         std::memcpy(Buffer.get() + Used, text.data(), text.size());
         Used += text.size();
         std::memcpy(Buffer.get() + Used, eol.data(), eol.size());
@@ -57,4 +280,83 @@ void TTextFile::WriteLn(std::string_view text)
     }
     Write(text);
     Write(eol);
+}
+
+void TTextFile::Commit()
+{
+    if (!Open)
+        Fail("closing", Native->NotOpenError());
+    Flush();
+    switch (Way) {
+    case TSaveWay::Rename:
+        CommitByRename();
+        break;
+    case TSaveWay::InPlace:
+        CommitInPlace();
+        break;
+    case TSaveWay::Direct:
+        // A deferred write error (NFS, quotas) may only show at close.
+        if (const int error = Native->CloseNew())
+            Fail("closing", error);
+        break;
+    }
+    Cancel();
+}
+
+// The new file reaches the disk, gets its lasting name (from then until the
+// rename, exit and the ending signals remove it), and replaces the file.
+void TTextFile::CommitByRename()
+{
+    if (const int error = Native->Sync(TFileRole::New))
+        Fail("syncing", error);
+    if (const int error = Native->NameNew())
+        Fail("replacing", error);
+    if (const int error = Native->CloseNew())
+        Fail("closing", error);
+    if (const int error = Native->Replace())
+        Fail("replacing", error);
+}
+
+// The earlier content is kept aside until the new one is synced over it; a
+// failure of that copy puts the earlier content back.
+void TTextFile::CommitInPlace()
+{
+    bool made = false;
+    if (const int error = Native->PrepareTarget(made))
+        Fail("creating", error);
+    std::uint64_t oldSize = 0;
+    if (const int error = Native->TargetSize(oldSize))
+        Fail("writing", error);
+    bool restorable = made || oldSize == 0;
+    bool copied = false;
+    if (!restorable) {
+        bool readable = false;
+        if (const int error = Native->OpenCopy(readable))
+            Fail("keeping a copy of", error);
+        if (readable) {
+            if (const int error = CopyContent(*Native, TFileRole::Target, TFileRole::Copy, oldSize))
+                Fail("keeping a copy of", error);
+            restorable = copied = true;
+        }
+        // A file its user may write but not read cannot be kept aside: it is
+        // overwritten all the same, as a plain write would.
+    }
+    // Until the copy is complete the file is neither the earlier content
+    // nor the new one: an ending signal waits.
+    const THeldEndings held;
+    const int error = Overwrite(*Native, TFileRole::New, Written);
+    if (error == 0)
+        return;
+    std::string reason = SysErrorMessage(error);
+    if (made) {
+        // Leave no half-made file behind the link.
+        Native->RemoveMadeTarget();
+    } else if (!restorable) {
+        reason += "; the earlier content could not be read to be kept, and the file is incomplete";
+    } else if (const int again = copied ? Overwrite(*Native, TFileRole::Copy, oldSize)
+                                        : Overwrite(*Native, TFileRole::New, 0)) {
+        reason += "; putting the earlier content back failed too (" + SysErrorMessage(again)
+            + "), and the file is incomplete";
+    }
+    Fail("writing", reason);
 }

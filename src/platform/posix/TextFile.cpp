@@ -1,18 +1,17 @@
-// The text file on POSIX (Linux): how its new content is saved, by rename or
-// in place, and the system's error texts.
-#include "platform/SysUtils.h"
+// The text file's POSIX half (Linux): descriptors and the system's calls
+// behind TTextFile::TNative.  The rules are in TextFile.cpp.
+#include "platform/TextFileNative.h"
+
+#include "platform/posix/PendingName.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <locale.h>
 #include <poll.h>
-#include <random>
 #include <string>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -24,104 +23,13 @@
 
 namespace {
 
-
 // How long a write to a full FIFO waits before it looks at the abort flag.
 constexpr int PollMilliseconds = 50;
 
 // How much a new file takes before it is asked to go on to the disk.
-constexpr off_t WritebackBytes = 4 << 20;
-
-// Chunk of the final copy in place.
-constexpr std::size_t CopyChunk = 1 << 20;
+constexpr std::uint64_t WritebackBytes = 4 << 20;
 
 constexpr std::uint64_t Unlimited = std::numeric_limits<std::uint64_t>::max();
-
-// ---- A named new file that exit or a signal must not leave behind
-
-// A name in a directory, while one exists: read by the signal handler, so
-// only a lock-free atomic pointer to storage that outlives the registration.
-struct TPendingName {
-    int Directory;
-    char Name[32];
-};
-std::atomic<const TPendingName*> Pending { nullptr };
-static_assert(std::atomic<const TPendingName*>::is_always_lock_free);
-
-// Registers the name a new file has, on this thread (a file is written on
-// one thread), or no name.
-void SetPending(int directory, const std::string& name) noexcept
-{
-    static thread_local TPendingName pending;
-    const TPendingName* mine = &pending;
-    if (name.empty()) {
-        Pending.compare_exchange_strong(mine, nullptr);
-        return;
-    }
-    pending.Directory = directory;
-    std::memcpy(pending.Name, name.c_str(), std::min(name.size() + 1, sizeof pending.Name));
-    Pending.store(&pending);
-}
-
-void RemovePending() noexcept
-{
-    if (const TPendingName* pending = Pending.exchange(nullptr))
-        ::unlinkat(pending->Directory, pending->Name, 0);
-}
-
-// While a file is overwritten in place, a signal that would end the process
-// waits until the copy is complete: until then the file is neither the
-// earlier table nor the new one.
-std::atomic<int> Overwriting { 0 };
-std::atomic<int> DeferredSignal { 0 };
-static_assert(std::atomic<int>::is_always_lock_free);
-
-extern "C" void RemovePendingAndEnd(int sig)
-{
-    if (Overwriting.load() > 0) {
-        DeferredSignal.store(sig);
-        return;
-    }
-    RemovePending();
-    // End as the signal would have ended the process.
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);
-}
-
-extern "C" void RemovePendingAtExit()
-{
-    RemovePending();
-}
-
-// Once a file is written: a reader that goes away or the file-size limit
-// makes a write fail (EPIPE, EFBIG) instead of ending the process; a name
-// is removed by exit and by the signals that end a process by default, where
-// they are not ignored (nohup's SIGHUP stays ignored).
-// Standard output keeps SIGPIPE as it is, so that a program reading the
-// table that goes away ends this one quietly, as it ends any other.
-void PrepareSignals(bool standardOutput)
-{
-    for (const int sig : { SIGPIPE, SIGXFSZ }) {
-        struct sigaction old { };
-        if ((sig != SIGPIPE || !standardOutput) && ::sigaction(sig, nullptr, &old) == 0
-            && old.sa_handler == SIG_DFL)
-            ::signal(sig, SIG_IGN);
-    }
-    static const bool prepared = [] {
-        for (const int sig : { SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
-                 SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGABRT }) {
-            struct sigaction old { };
-            if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL)
-                continue;
-            struct sigaction action { };
-            action.sa_handler = RemovePendingAndEnd;
-            sigemptyset(&action.sa_mask);
-            ::sigaction(sig, &action, nullptr);
-        }
-        std::atexit(RemovePendingAtExit);
-        return true;
-    }();
-    (void)prepared;
-}
 
 // ---- Paths and descriptors
 
@@ -137,20 +45,6 @@ std::string BaseNameOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string AbsolutePath(const std::string& name)
-{
-    if (!name.empty() && name.front() == '/')
-        return name;
-    std::vector<char> cwd(4096);
-    while (!::getcwd(cwd.data(), cwd.size())) {
-        if (errno != ERANGE)
-            return name;
-        cwd.resize(cwd.size() * 2);
-    }
-    const std::string dir = cwd.data();
-    return (dir == "/" ? "" : dir) + "/" + name;
 }
 
 std::string ProcPath(int fd)
@@ -203,16 +97,6 @@ std::string RealPathOf(int fd, const std::string& name)
 bool UnnamedFilesCanBeLinked()
 {
     return ::access("/proc/self/fd", X_OK) == 0 || ::geteuid() == 0;
-}
-
-std::string RandomName()
-{
-    constexpr std::string_view digits = "0123456789abcdefghijklmnopqrstuvwxyz";
-    thread_local std::minstd_rand random { std::random_device {}() };
-    std::string name = ".lumak3-";
-    for (int i = 0; i < 8; ++i)
-        name += digits[random() % digits.size()];
-    return name; // 16 characters: far from any limit on names
 }
 
 // A new file in a directory, for reading and writing: unnamed where the file
@@ -312,7 +196,7 @@ bool ReadAttributes(int fd, std::vector<std::pair<std::string, std::string>>& at
 // Gives the new file the earlier file's owner, group, mode and extended
 // attributes, and no others (a default ACL of the directory is dropped).
 // False where any of them cannot be set by this user.
-bool CopyMetadata(int from, const struct stat& earlier, int to)
+bool CopyFileMetadata(int from, const struct stat& earlier, int to)
 {
     struct stat now { };
     if (::fstat(to, &now) != 0)
@@ -363,375 +247,233 @@ bool DirectoryTakesReplacement(int directory, const struct stat& file)
     return !(dir.st_mode & S_ISVTX) || me == 0 || file.st_uid == me || dir.st_uid == me;
 }
 
-// Copies size bytes from the start of one file to the start of another.
-// 0 or the error number.
-int CopyContent(int from, int to, std::uint64_t size)
-{
-    std::vector<char> chunk(std::min<std::uint64_t>(size, CopyChunk));
-    for (std::uint64_t offset = 0; offset < size;) {
-        const auto want
-            = static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, CopyChunk));
-        const ssize_t n = ::pread(from, chunk.data(), want, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n < 0 ? errno : EIO;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t m = ::pwrite(to, chunk.data() + done, static_cast<std::size_t>(n - done),
-                static_cast<off_t>(offset) + done);
-            if (m < 0 && errno != EINTR)
-                return errno;
-            done += std::max<ssize_t>(m, 0);
-        }
-        offset += static_cast<std::uint64_t>(n);
-    }
-    return 0;
-}
-
-// Replaces a file's content with size bytes of another's: write, truncate,
-// sync.  0 or the error number.
-int Overwrite(int target, int source, std::uint64_t size)
-{
-    if (const int error = CopyContent(source, target, size))
-        return error;
-    if (::ftruncate(target, static_cast<off_t>(size)) != 0 || ::fsync(target) != 0)
-        return errno;
-    return 0;
-}
-
-// Holds back the ending signals for its lifetime, and raises the last one
-// that came meanwhile once it ends.
-class TSignalsHeld {
-public:
-    TSignalsHeld()
-    {
-        Overwriting.fetch_add(1);
-    }
-    ~TSignalsHeld()
-    {
-        if (Overwriting.fetch_sub(1) == 1)
-            if (const int sig = DeferredSignal.exchange(0))
-                ::raise(sig);
-    }
-    TSignalsHeld(const TSignalsHeld&) = delete;
-    TSignalsHeld& operator=(const TSignalsHeld&) = delete;
-};
-
 std::string TemporaryDirectory()
 {
     const char* dir = std::getenv("TMPDIR");
     return dir && dir[0] == '/' ? dir : "/tmp";
 }
 
-} // namespace
-
-std::string SysErrorMessage(int errorCode)
+int ErrorOr(bool ok)
 {
-    static const locale_t english = ::newlocale(LC_ALL_MASK, "C", locale_t {});
-    return english ? ::strerror_l(errorCode, english) : std::strerror(errorCode);
+    return ok ? 0 : errno;
 }
 
-TTextFile::TTextFile(std::string fileName)
-    : FileName(std::move(fileName))
-    , DisplayPath(AbsolutePath(FileName))
-{
-}
-
-TTextFile::TTextFile(TStandardOutput)
-    : DisplayPath("standard output")
-{
-}
-
-TTextFile::~TTextFile()
-{
-    Discard();
-}
-
-void TTextFile::Discard() noexcept
-{
-    if (FdNamed) {
-        SetPending(-1, {});
-        ::unlinkat(Directory, NewName.c_str(), 0);
-        FdNamed = false;
+struct TPosixFile final : TTextFile::TNative {
+    ~TPosixFile() override
+    {
+        Discard();
     }
-    CloseFd(Fd);
-    CloseFd(Target);
-    CloseFd(Directory);
-    CloseFd(StagingDirectory);
-    NewName.clear();
-    Way = TWay::Closed;
-}
 
-void TTextFile::Fail(const char* operation, int errorCode)
-{
-    Fail(operation, SysErrorMessage(errorCode));
-}
+    int OpenStandardOutput() override
+    {
+        Fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        return ErrorOr(Fd >= 0);
+    }
 
-bool TTextFile::IsOpen() const
-{
-    return Fd >= 0;
-}
-
-void TTextFile::FailNotOpen(const char* operation)
-{
-    Fail(operation, EBADF);
-}
-
-void TTextFile::Rewrite()
-{
-    Discard();
-    PrepareSignals(FileName.empty());
-    // The name opened as any program would open it: the kernel follows the
-    // links.  Non-blocking, so that a FIFO without a reader fails at once.
-    const int fd = FileName.empty()
-        ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
-        : ::open(FileName.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (FileName.empty()) {
+    int OpenTarget(const std::string& fileName, TTargetFacts& facts) override
+    {
+        FileName = fileName;
+        // Non-blocking, so that a FIFO without a reader fails at once.
+        const int fd = ::open(FileName.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
-            Fail("writing", errno);
-        Fd = fd;
-        Way = TWay::Direct;
-        RoomLeft = { Unlimited, Unlimited };
-    } else if (fd >= 0) {
-        OpenExisting(fd);
-    } else {
+            return NothingToOpen(facts);
+        Target = fd;
+        if (::fstat(Target, &Earlier) != 0)
+            return errno;
+        if (!S_ISREG(Earlier.st_mode)) {
+            facts.Kind = TTargetKind::Other;
+            return 0;
+        }
+        const std::string path = RealPathOf(Target, FileName);
+        if (!path.empty()) {
+            Directory = OpenDirectory(DirectoryOf(path));
+            TargetName = BaseNameOf(path);
+        }
+        struct stat found { };
+        facts.Kind = TTargetKind::RegularFile;
+        facts.Links = static_cast<std::uint32_t>(Earlier.st_nlink);
+        facts.FoundInItsDirectory = Directory >= 0
+            && ::fstatat(Directory, TargetName.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0
+            && SameFile(found, Earlier);
+        facts.MountPoint = Directory >= 0 && IsMountRoot(Target, Earlier, Directory);
+        facts.DirectoryTakesReplacement
+            = Directory >= 0 && DirectoryTakesReplacement(Directory, Earlier);
+        return 0;
+    }
+
+    // Why the name could not be opened: 0 and the kind, or the error.
+    int NothingToOpen(TTargetFacts& facts)
+    {
         const int error = errno;
         struct stat st { };
         const bool named = ::lstat(FileName.c_str(), &st) == 0;
         if (error == ENOENT && !named) {
-            OpenNew();
-        } else if (error == ENOENT && S_ISLNK(st.st_mode)) {
-            // A link to nothing yet: its target is made when the content is
-            // complete, through the link, so that the kernel's rules apply.
-            Way = TWay::InPlace;
-            OpenStagingInPlace();
-        } else if (error == ENXIO && ::stat(FileName.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
-            Fail("creating", "Is a socket, not a file");
-        } else {
-            Fail("creating", error);
+            Directory = OpenDirectory(DirectoryOf(FileName));
+            TargetName = BaseNameOf(FileName);
+            if (Directory < 0 || TargetName.empty())
+                return Directory < 0 ? errno : EISDIR;
+            facts.Kind = TTargetKind::Missing;
+            return 0;
         }
-    }
-    if (!Buffer)
-        Buffer = std::make_unique<char[]>(BufferSize);
-    Used = 0;
-    Written = WrittenBack = 0;
-}
-
-void TTextFile::OpenNew()
-{
-    Directory = OpenDirectory(DirectoryOf(FileName));
-    TargetName = BaseNameOf(FileName);
-    if (Directory < 0 || TargetName.empty())
-        Fail("creating", Directory < 0 ? errno : EISDIR);
-    Fd = OpenNewFile(Directory, 0666, &NewName);
-    if (Fd < 0)
-        Fail("creating", errno);
-    FdNamed = !NewName.empty();
-    if (FdNamed)
-        SetPending(Directory, NewName);
-    Way = TWay::Rename;
-    RoomLeft = { FreeSpaceOf(Directory), FileSizeLimit() };
-}
-
-// The rules, decided before anything is written (as Vim's backupcopy=auto
-// and Emacs' backup-by-copying-when-linked/-when-mismatch decide them):
-//   - not a regular file (FIFO, device): written directly;
-//   - by rename only where the new file keeps everything the earlier one
-//     has: one link, not a mount point, a directory that takes a new file
-//     from this user and lets it replace this one (write permission; sticky
-//     bit), the same owner and group, mode, ACL and extended attributes,
-//     and the file found again under its name in that directory;
-//   - in place otherwise.
-void TTextFile::OpenExisting(int fd)
-{
-    Target = fd;
-    struct stat earlier { };
-    if (::fstat(Target, &earlier) != 0)
-        Fail("creating", errno);
-    if (!S_ISREG(earlier.st_mode)) {
-        Fd = Target;
-        Target = -1;
-        Way = TWay::Direct;
-        RoomLeft = { Unlimited, Unlimited };
-        return;
-    }
-    const std::string path = RealPathOf(Target, FileName);
-    struct stat found { };
-    if (!path.empty()) {
-        Directory = OpenDirectory(DirectoryOf(path));
-        TargetName = BaseNameOf(path);
-    }
-    const bool renameKeepsAll = Directory >= 0
-        && ::fstatat(Directory, TargetName.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0
-        && SameFile(found, earlier) && earlier.st_nlink == 1
-        && !IsMountRoot(Target, earlier, Directory)
-        && DirectoryTakesReplacement(Directory, earlier);
-    if (renameKeepsAll) {
-        Fd = OpenNewFile(Directory, 0600, &NewName);
-        FdNamed = Fd >= 0 && !NewName.empty();
-        if (FdNamed)
-            SetPending(Directory, NewName);
-        if (Fd >= 0 && CopyMetadata(Target, earlier, Fd)) {
-            CloseFd(Target);
-            Way = TWay::Rename;
-            RoomLeft = { FreeSpaceOf(Directory), FileSizeLimit() };
-            return;
+        if (error == ENOENT && S_ISLNK(st.st_mode)) {
+            facts.Kind = TTargetKind::DanglingLink;
+            return 0;
         }
-        // Something would be lost: the new file goes.
-        if (FdNamed) {
-            SetPending(-1, {});
+        if (error == ENXIO && ::stat(FileName.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
+            facts.Kind = TTargetKind::Socket;
+            return 0;
+        }
+        return error;
+    }
+
+    int OpenNewBeside() override
+    {
+        // A first file takes the mode the umask leaves; a new one for an
+        // earlier file gets that file's at once.
+        Fd = OpenNewFile(Directory, Target >= 0 ? 0600 : 0666, &NewName);
+        if (Fd < 0)
+            return errno;
+        if (!NewName.empty())
+            SetPendingName(Directory, NewName);
+        return 0;
+    }
+
+    bool CopyMetadata() override
+    {
+        return CopyFileMetadata(Target, Earlier, Fd);
+    }
+
+    void DropNew() noexcept override
+    {
+        if (!NewName.empty()) {
+            ClearPendingName();
             ::unlinkat(Directory, NewName.c_str(), 0);
+            NewName.clear();
         }
-        FdNamed = false;
-        NewName.clear();
         CloseFd(Fd);
     }
-    Way = TWay::InPlace;
-    OpenStagingInPlace();
-}
 
-// The new content of a file written in place goes first to an unnamed file
-// on the file's own file system where its directory takes one, else in the
-// temporary directory.
-void TTextFile::OpenStagingInPlace()
-{
-    if (Directory >= 0 && ::faccessat(Directory, ".", W_OK | X_OK, AT_EACCESS) == 0) {
-        Fd = OpenNewFile(Directory, 0600, nullptr);
-        if (Fd >= 0)
-            StagingDirectory = ::dup(Directory);
-    }
-    if (Fd < 0) {
-        StagingDirectory = OpenDirectory(TemporaryDirectory());
-        Fd = StagingDirectory < 0 ? -1 : OpenNewFile(StagingDirectory, 0600, nullptr);
-    }
-    if (Fd < 0) {
-        // No temporary directory this user may reach: a file in memory.
-        CloseFd(StagingDirectory);
-        Fd = OpenMemoryFile();
-        StagingDirectory = Fd >= 0 ? ::dup(Fd) : -1;
-    }
-    if (Fd < 0 || StagingDirectory < 0)
-        Fail("creating a temporary file for", errno);
-    // Room: the new content and, at Close, a copy of the earlier one in the
-    // staging area; the file's own file system takes what it grows by.
-    struct stat earlier { };
-    const std::uint64_t old = Target >= 0 && ::fstat(Target, &earlier) == 0
-        ? static_cast<std::uint64_t>(earlier.st_size)
-        : 0;
-    const std::uint64_t staging = FreeSpaceOf(StagingDirectory);
-    struct stat a {
-    }, b {};
-    const bool oneFileSystem = Target >= 0 && ::fstat(StagingDirectory, &a) == 0
-        && ::fstat(Target, &b) == 0 && a.st_dev == b.st_dev;
-    std::uint64_t free = 0;
-    if (oneFileSystem)
-        free = staging >= 2 * old ? staging / 2 : staging > old ? staging - old : 0;
-    else {
-        free = staging > old ? staging - old : 0;
-        if (Target >= 0) {
-            const std::uint64_t target = FreeSpaceOf(Target);
-            free = std::min(free, target > Unlimited - old ? Unlimited : target + old);
+    void Chosen(TSaveWay way) override
+    {
+        Way = way;
+        if (way == TSaveWay::Rename)
+            CloseFd(Target);
+        if (way == TSaveWay::Direct) {
+            Fd = Target;
+            Target = -1;
         }
     }
-    RoomLeft = { free, FileSizeLimit() };
-}
 
-void TTextFile::WriteAll(const char* data, std::size_t size, const char* operation)
-{
-    while (size > 0) {
+    int OpenStaging(TStagingFacts& facts) override
+    {
+        if (Directory >= 0 && ::faccessat(Directory, ".", W_OK | X_OK, AT_EACCESS) == 0) {
+            Fd = OpenNewFile(Directory, 0600, nullptr);
+            if (Fd >= 0)
+                StagingDirectory = ::dup(Directory);
+        }
+        if (Fd < 0) {
+            StagingDirectory = OpenDirectory(TemporaryDirectory());
+            Fd = StagingDirectory < 0 ? -1 : OpenNewFile(StagingDirectory, 0600, nullptr);
+        }
+        if (Fd < 0) {
+            // No temporary directory this user may reach: a file in memory.
+            CloseFd(StagingDirectory);
+            Fd = OpenMemoryFile();
+            StagingDirectory = Fd >= 0 ? ::dup(Fd) : -1;
+        }
+        if (Fd < 0 || StagingDirectory < 0)
+            return errno;
+        struct stat staging { };
+        facts.EarlierSize = Target >= 0 ? static_cast<std::uint64_t>(Earlier.st_size) : 0;
+        facts.StagingFree = FreeSpaceOf(StagingDirectory);
+        facts.OneFileSystem = Target >= 0 && ::fstat(StagingDirectory, &staging) == 0
+            && staging.st_dev == Earlier.st_dev;
+        facts.TargetFree = Target >= 0 ? FreeSpaceOf(Target) : Unlimited;
+        return 0;
+    }
+
+    std::uint64_t FreeSpaceBeside() override
+    {
+        return FreeSpaceOf(Directory);
+    }
+
+    std::uint64_t SizeLimit() override
+    {
+        return FileSizeLimit();
+    }
+
+    int Write(const char* data, std::size_t size, std::size_t& done) override
+    {
         const ssize_t n = ::write(Fd, data, size);
-        if (n >= 0) {
-            data += n;
-            size -= static_cast<std::size_t>(n);
-            Written += n;
-        } else if (errno == EAGAIN) {
-            // A FIFO whose reader is behind: wait for room, or for a stop.
-            if (AbortFlag && AbortFlag->load()) {
-                Discard();
-                throw EAbort();
+        done = n > 0 ? static_cast<std::size_t>(n) : 0;
+        if (n >= 0 || errno == EINTR)
+            return 0;
+        if (errno != EAGAIN)
+            return errno;
+        pollfd p { Fd, POLLOUT, 0 };
+        ::poll(&p, 1, PollMilliseconds);
+        return WouldBlock;
+    }
+
+    void StartWriteback(std::uint64_t written) override
+    {
+        // A long table reaches the disk while it is written, so that the
+        // fsync at its end has little left to wait for; a failure here
+        // shows there.
+        if (Way != TSaveWay::Rename || written - WrittenBack < WritebackBytes)
+            return;
+        ::sync_file_range(Fd, static_cast<off_t>(WrittenBack),
+            static_cast<off_t>(written - WrittenBack), SYNC_FILE_RANGE_WRITE);
+        WrittenBack = written;
+    }
+
+    int Sync(TFileRole file) override
+    {
+        return ErrorOr(::fsync(FdOf(file)) == 0);
+    }
+
+    int NameNew() override
+    {
+        // An unnamed file gets a name just before the rename.
+        if (!NewName.empty())
+            return 0;
+        for (int attempt = 0;; ++attempt) {
+            const std::string name = RandomName();
+            if (LinkUnnamed(Fd, Directory, name.c_str()) == 0) {
+                NewName = name;
+                SetPendingName(Directory, NewName);
+                return 0;
             }
-            pollfd p { Fd, POLLOUT, 0 };
-            ::poll(&p, 1, PollMilliseconds);
-        } else if (errno != EINTR) {
-            Fail(operation, errno);
+            if (errno != EEXIST || attempt == 100)
+                return errno;
         }
     }
-    StartWriteback();
-}
 
-void TTextFile::StartWriteback()
-{
-    // A long table reaches the disk while it is written, so that the fsync
-    // at its end has little left to wait for; a failure here shows there.
-    if (Way != TWay::Rename || Written - WrittenBack < WritebackBytes)
-        return;
-    ::sync_file_range(Fd, WrittenBack, Written - WrittenBack, SYNC_FILE_RANGE_WRITE);
-    WrittenBack = Written;
-}
-
-void TTextFile::Close()
-{
-    if (Fd < 0)
-        Fail("closing", EBADF);
-    Flush();
-    switch (Way) {
-    case TWay::Rename:
-        CommitByRename();
-        break;
-    case TWay::InPlace:
-        CommitInPlace();
-        break;
-    default: {
-        // A deferred write error (NFS, quotas) may only show at close; the
-        // descriptor is released whatever happens.
+    int CloseNew() override
+    {
+        // The descriptor is released whatever happens.
         const int fd = Fd;
         Fd = -1;
-        if (::close(fd) != 0 && errno != EINTR)
-            Fail("closing", errno);
-        break;
+        return ErrorOr(::close(fd) == 0 || errno == EINTR);
     }
-    }
-    Discard();
-}
 
-void TTextFile::CommitByRename()
-{
-    if (::fsync(Fd) != 0)
-        Fail("syncing", errno);
-    // An unnamed file gets a name just before the rename; from then until the
-    // rename, exit and the signals remove it.
-    if (!FdNamed) {
-        for (int attempt = 0;; ++attempt) {
-            NewName = RandomName();
-            if (LinkUnnamed(Fd, Directory, NewName.c_str()) == 0)
-                break;
-            if (errno != EEXIST || attempt == 100) {
-                NewName.clear();
-                Fail("replacing", errno);
-            }
-        }
-        FdNamed = true;
-        SetPending(Directory, NewName);
+    int Replace() override
+    {
+        if (::renameat(Directory, NewName.c_str(), Directory, TargetName.c_str()) != 0)
+            return errno;
+        ClearPendingName();
+        NewName.clear();
+        // The rename reaches the disk with its directory; where that cannot
+        // be synced the new content is in place all the same.
+        ::fsync(Directory);
+        return 0;
     }
-    const int fd = Fd;
-    Fd = -1;
-    if (::close(fd) != 0 && errno != EINTR)
-        Fail("closing", errno);
-    if (::renameat(Directory, NewName.c_str(), Directory, TargetName.c_str()) != 0)
-        Fail("replacing", errno);
-    SetPending(-1, {});
-    FdNamed = false;
-    NewName.clear();
-    // The rename reaches the disk with its directory; where that cannot be
-    // synced the new content is in place all the same.
-    ::fsync(Directory);
-}
 
-void TTextFile::CommitInPlace()
-{
-    const auto size = static_cast<std::uint64_t>(Written);
-    bool made = false;
-    if (Target < 0) {
+    int PrepareTarget(bool& made) override
+    {
+        made = false;
+        if (Target >= 0)
+            return 0;
         // A link's target, made now that the new content is complete; one
         // that another program made meanwhile is overwritten as any other.
         Target = ::open(FileName.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -739,58 +481,138 @@ void TTextFile::CommitInPlace()
             Target = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
             made = Target >= 0;
         }
-        if (Target < 0)
-            Fail("creating", errno);
+        return ErrorOr(Target >= 0);
     }
-    // The earlier content is kept aside until the new one is synced.
-    struct stat earlier { };
-    if (::fstat(Target, &earlier) != 0)
-        Fail("writing", errno);
-    const auto oldSize = static_cast<std::uint64_t>(earlier.st_size);
-    int copy = -1;
-    bool restorable = made || oldSize == 0;
-    if (!restorable) {
-        int reader = ::open(ProcPath(Target).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+
+    int TargetSize(std::uint64_t& size) override
+    {
+        if (::fstat(Target, &Earlier) != 0)
+            return errno;
+        size = static_cast<std::uint64_t>(Earlier.st_size);
+        return 0;
+    }
+
+    int OpenCopy(bool& readable) override
+    {
+        // The file is open for writing only: read through a second
+        // descriptor, where this user may read it.
+        Reader = ::open(ProcPath(Target).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
         struct stat r { };
-        if (reader >= 0 && (::fstat(reader, &r) != 0 || !SameFile(r, earlier)))
-            CloseFd(reader);
-        if (reader >= 0) {
-            copy = ::fstat(StagingDirectory, &r) == 0 && S_ISDIR(r.st_mode)
-                ? OpenNewFile(StagingDirectory, 0600, nullptr)
-                : OpenMemoryFile();
-            if (copy < 0)
-                Fail("keeping a copy of", errno);
-            if (const int error = CopyContent(reader, copy, oldSize)) {
-                CloseFd(reader);
-                CloseFd(copy);
-                Fail("keeping a copy of", error);
+        if (Reader >= 0 && (::fstat(Reader, &r) != 0 || !SameFile(r, Earlier)))
+            CloseFd(Reader);
+        readable = Reader >= 0;
+        if (!readable)
+            return 0;
+        Copy = ::fstat(StagingDirectory, &r) == 0 && S_ISDIR(r.st_mode)
+            ? OpenNewFile(StagingDirectory, 0600, nullptr)
+            : OpenMemoryFile();
+        return ErrorOr(Copy >= 0);
+    }
+
+    int ReadAt(TFileRole file, std::uint64_t offset, char* data, std::size_t size,
+        std::size_t& got) override
+    {
+        const int fd = file == TFileRole::Target ? Reader : FdOf(file);
+        for (;;) {
+            const ssize_t n = ::pread(fd, data, size, static_cast<off_t>(offset));
+            if (n >= 0) {
+                got = static_cast<std::size_t>(n);
+                return 0;
             }
-            CloseFd(reader);
-            restorable = true;
+            if (errno != EINTR)
+                return errno;
         }
-        // A file its user may write but not read cannot be kept aside: it is
-        // overwritten all the same, as a plain write would.
     }
-    const TSignalsHeld held;
-    const int error = Overwrite(Target, Fd, size);
-    if (error == 0) {
-        CloseFd(copy);
-        return;
+
+    int WriteAt(TFileRole file, std::uint64_t offset, const char* data, std::size_t size) override
+    {
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t n
+                = ::pwrite(FdOf(file), data + done, size - done, static_cast<off_t>(offset + done));
+            if (n < 0 && errno != EINTR)
+                return errno;
+            done += static_cast<std::size_t>(std::max<ssize_t>(n, 0));
+        }
+        return 0;
     }
-    std::string reason = SysErrorMessage(error);
-    if (made) {
-        // Leave no half-made file behind the link.
+
+    int Truncate(TFileRole file, std::uint64_t size) override
+    {
+        return ErrorOr(::ftruncate(FdOf(file), static_cast<off_t>(size)) == 0);
+    }
+
+    int ShortFileError() const override
+    {
+        return EIO;
+    }
+
+    void RemoveMadeTarget() noexcept override
+    {
         const std::string path = RealPathOf(Target, FileName);
-        struct stat now { };
-        if (!path.empty() && ::stat(path.c_str(), &now) == 0 && SameFile(now, earlier))
+        struct stat now {
+        }, made {};
+        if (!path.empty() && ::fstat(Target, &made) == 0 && ::stat(path.c_str(), &now) == 0
+            && SameFile(now, made))
             ::unlink(path.c_str());
-    } else if (!restorable) {
-        reason += "; the earlier table could not be read to be kept, and the file is incomplete";
-    } else if (const int again
-        = copy >= 0 ? Overwrite(Target, copy, oldSize) : Overwrite(Target, Fd, 0)) {
-        reason += "; putting the earlier table back failed too (" + SysErrorMessage(again)
-            + "), and the file is incomplete";
     }
-    CloseFd(copy);
-    Fail("writing", reason);
+
+    int NotOpenError() const override
+    {
+        return EBADF;
+    }
+
+    void Discard() noexcept override
+    {
+        DropNew();
+        for (int* fd : { &Target, &Directory, &StagingDirectory, &Reader, &Copy })
+            CloseFd(*fd);
+        Way = TSaveWay::Direct;
+        WrittenBack = 0;
+    }
+
+    int FdOf(TFileRole file) const
+    {
+        return file == TFileRole::New ? Fd : file == TFileRole::Target ? Target : Copy;
+    }
+
+    std::string FileName;
+    TSaveWay Way = TSaveWay::Direct;
+    int Fd = -1; // where the text goes: the new file, the staging file, or the FIFO or device
+    int Directory = -1; // the file's directory
+    std::string TargetName; // the file's name in Directory
+    std::string NewName; // the new file's name in Directory, while it has one
+    int Target = -1; // the file, while it is needed
+    struct stat Earlier { }; // the file, as it was found
+    int StagingDirectory
+        = -1; // in place: where the new file and the copy are (or a file in memory)
+    int Reader = -1; // in place: the file, for reading
+    int Copy = -1; // in place: the earlier content, during Commit
+    std::uint64_t WrittenBack = 0; // of the bytes written, those sent on to the disk
+};
+
+} // namespace
+
+std::unique_ptr<TTextFile::TNative> NewNativeFile()
+{
+    return std::make_unique<TPosixFile>();
+}
+
+std::string AbsolutePathOf(const std::string& name)
+{
+    if (!name.empty() && name.front() == '/')
+        return name;
+    std::vector<char> cwd(4096);
+    while (!::getcwd(cwd.data(), cwd.size())) {
+        if (errno != ERANGE)
+            return name;
+        cwd.resize(cwd.size() * 2);
+    }
+    const std::string dir = cwd.data();
+    return (dir == "/" ? "" : dir) + "/" + name;
+}
+
+std::string SysErrorMessage(int errorCode)
+{
+    static const locale_t english = ::newlocale(LC_ALL_MASK, "C", locale_t {});
+    return english ? ::strerror_l(errorCode, english) : std::strerror(errorCode);
 }

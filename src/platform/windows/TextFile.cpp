@@ -1,6 +1,6 @@
-// The text file on Windows: how its new content is saved, by replacement or
-// in place, and the system's error texts.  Paths are UTF-8 in the program
-// and UTF-16 at the system's calls.
+// The text file's Windows half: handles and the system's calls behind
+// TTextFile::TNative.  The rules are in TextFile.cpp.  Paths are UTF-8 in
+// the program and UTF-16 at the system's calls.
 //
 // Where Wine, on which these are tested, may differ from Windows: Wine maps
 // file permissions onto the Linux owner's mode bits (no ACL is enforced, and
@@ -8,7 +8,7 @@
 // own server (programs outside Wine are not seen), and removes a file marked
 // for deletion when its server closes the last handle of a killed process,
 // where Windows' kernel does it itself.
-#include "platform/SysUtils.h"
+#include "platform/TextFileNative.h"
 #include "platform/windows/Unicode.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -25,14 +25,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <string>
-#include <vector>
 
 namespace {
-
-// Chunk of the final copy in place.
-constexpr DWORD CopyChunk = 1 << 20;
 
 constexpr std::uint64_t Unlimited = std::numeric_limits<std::uint64_t>::max();
 
@@ -102,16 +97,6 @@ std::wstring FinalPathOf(HANDLE file)
     }
 }
 
-std::wstring RandomName()
-{
-    constexpr std::wstring_view digits = L"0123456789abcdefghijklmnopqrstuvwxyz";
-    thread_local std::minstd_rand random { std::random_device {}() };
-    std::wstring name = L".lumak3-";
-    for (int i = 0; i < 8; ++i)
-        name += digits[random() % digits.size()];
-    return name;
-}
-
 void CloseHandleOf(void*& handle) noexcept
 {
     if (handle && handle != INVALID_HANDLE_VALUE)
@@ -137,7 +122,7 @@ HANDLE OpenNewFile(const std::wstring& directory, std::wstring* path)
     for (int attempt = 0;; ++attempt) {
         const bool separated
             = !directory.empty() && (directory.back() == L'\\' || directory.back() == L'/');
-        const std::wstring candidate = directory + (separated ? L"" : L"\\") + RandomName();
+        const std::wstring candidate = directory + (separated ? L"" : L"\\") + Wide(RandomName());
         // DELETE access, so that it can be marked and unmarked for deletion.
         const HANDLE file
             = ::CreateFileW(Extended(candidate).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
@@ -177,11 +162,6 @@ std::uint64_t FileSizeLimitOf(const std::wstring& directory)
         && std::wstring_view(system).substr(0, 3) == L"FAT")
         return FatSizeLimit;
     return Unlimited;
-}
-
-bool InformationOf(HANDLE file, BY_HANDLE_FILE_INFORMATION& info)
-{
-    return ::GetFileInformationByHandle(file, &info) != 0;
 }
 
 std::uint64_t SizeOf(const BY_HANDLE_FILE_INFORMATION& info)
@@ -231,38 +211,6 @@ bool Seek(HANDLE file, std::uint64_t offset)
     return ::SetFilePointerEx(file, to, nullptr, FILE_BEGIN) != 0;
 }
 
-// Copies size bytes from the start of one file to the start of another.
-// 0 or the error.
-DWORD CopyContent(HANDLE from, HANDLE to, std::uint64_t size)
-{
-    if (!Seek(from, 0) || !Seek(to, 0))
-        return ::GetLastError();
-    std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(size, CopyChunk)));
-    for (std::uint64_t offset = 0; offset < size;) {
-        const auto want = static_cast<DWORD>(std::min<std::uint64_t>(size - offset, CopyChunk));
-        DWORD got = 0;
-        if (!::ReadFile(from, chunk.data(), want, &got, nullptr))
-            return ::GetLastError();
-        if (got == 0)
-            return ERROR_HANDLE_EOF;
-        if (const DWORD error = WriteFully(to, chunk.data(), got))
-            return error;
-        offset += got;
-    }
-    return 0;
-}
-
-// Replaces a file's content with size bytes of another's: write, cut, flush.
-// 0 or the error.
-DWORD Overwrite(HANDLE target, HANDLE source, std::uint64_t size)
-{
-    if (const DWORD error = CopyContent(source, target, size))
-        return error;
-    if (!Seek(target, size) || !::SetEndOfFile(target) || !::FlushFileBuffers(target))
-        return ::GetLastError();
-    return 0;
-}
-
 std::wstring TemporaryDirectory()
 {
     wchar_t dir[MAX_PATH + 2] {};
@@ -270,13 +218,328 @@ std::wstring TemporaryDirectory()
     return n > 0 && n <= MAX_PATH ? std::wstring(dir, n) : L".";
 }
 
-bool HeldByAnother(DWORD error)
+int LastErrorOr(bool ok)
 {
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
-        || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+    return ok ? 0 : static_cast<int>(::GetLastError());
 }
 
+// Opened with sharing for everyone, so that a program holding the file
+// without sharing shows.
+HANDLE OpenShared(const std::wstring& path, DWORD access)
+{
+    return ::CreateFileW(path.c_str(), access,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+struct TWindowsFile final : TTextFile::TNative {
+    ~TWindowsFile() override
+    {
+        Discard();
+    }
+
+    int OpenStandardOutput() override
+    {
+        // Written as bytes, whatever the C library's mode for stdout.
+        Handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+        if (!Handle || Handle == INVALID_HANDLE_VALUE) {
+            Handle = nullptr;
+            return ERROR_INVALID_HANDLE;
+        }
+        OwnsHandle = false;
+        return 0;
+    }
+
+    int OpenTarget(const std::string& fileName, TTargetFacts& facts) override
+    {
+        // The name opened as any program would open it, links followed.
+        const std::wstring path = Extended(FullPath(Wide(fileName)));
+        HANDLE file = OpenShared(path, GENERIC_READ | GENERIC_WRITE);
+        DWORD error = file == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+        if (error == ERROR_ACCESS_DENIED) {
+            // A file its user may write but not read.
+            file = OpenShared(path, GENERIC_WRITE);
+            error = file == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+            WriteOnly = error == 0;
+        }
+        if (error == ERROR_FILE_NOT_FOUND) {
+            TargetPath = path;
+            facts.Kind = TTargetKind::Missing;
+            return 0;
+        }
+        // A read-only file, a directory, a missing directory: refused as a
+        // plain write would be.
+        if (error != 0)
+            return static_cast<int>(error);
+        TargetHandle = file;
+        if (::GetFileType(TargetHandle) != FILE_TYPE_DISK) {
+            facts.Kind = TTargetKind::Other;
+            return 0;
+        }
+        BY_HANDLE_FILE_INFORMATION earlier {};
+        if (!::GetFileInformationByHandle(TargetHandle, &earlier))
+            return static_cast<int>(::GetLastError());
+        // Windows refuses to open a read-only file for writing; Wine lets root.
+        if (earlier.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+            return ERROR_ACCESS_DENIED;
+        const std::wstring found = FinalPathOf(TargetHandle);
+        TargetPath = found.empty() ? path : found;
+        // Whether the file may be deleted, which its replacement needs: a
+        // program that holds it open without sharing deletion makes this
+        // fail, and is reported at once.
+        Probe = OpenShared(TargetPath, DELETE | READ_CONTROL);
+        if (Probe == INVALID_HANDLE_VALUE) {
+            Probe = nullptr;
+            if (HeldByAnother(static_cast<int>(::GetLastError())))
+                return static_cast<int>(::GetLastError());
+        }
+        facts.Kind = TTargetKind::RegularFile;
+        facts.Links = earlier.nNumberOfLinks;
+        facts.DirectoryTakesReplacement = Probe != nullptr;
+        return 0;
+    }
+
+    int OpenNewBeside() override
+    {
+        return OpenNew(DirectoryOf(TargetPath), &NewPath);
+    }
+
+    bool CopyMetadata() override
+    {
+        // ReplaceFileW carries attributes, ACL and streams over; the owner
+        // it leaves as the new file has it.
+        return SameOwner(Probe, Handle);
+    }
+
+    void DropNew() noexcept override
+    {
+        // Marked for deletion: closing it removes it.
+        if (OwnsHandle)
+            CloseHandleOf(Handle);
+        Handle = nullptr;
+        OwnsHandle = false;
+        NewPath.clear();
+    }
+
+    void Chosen(TSaveWay way) override
+    {
+        CloseHandleOf(Probe);
+        if (way == TSaveWay::Rename)
+            CloseHandleOf(TargetHandle);
+        if (way == TSaveWay::Direct) {
+            Handle = TargetHandle;
+            TargetHandle = nullptr;
+            OwnsHandle = true;
+        }
+    }
+
+    int OpenStaging(TStagingFacts& facts) override
+    {
+        std::wstring staging = DirectoryOf(TargetPath);
+        std::wstring path;
+        if (OpenNew(staging, &path) != 0) {
+            staging = TemporaryDirectory();
+            if (const int error = OpenNew(staging, &path))
+                return error;
+        }
+        BY_HANDLE_FILE_INFORMATION earlier {}, mine {};
+        const bool known = ::GetFileInformationByHandle(TargetHandle, &earlier)
+            && ::GetFileInformationByHandle(Handle, &mine);
+        facts.EarlierSize = known ? SizeOf(earlier) : 0;
+        facts.StagingFree = FreeSpaceOf(staging);
+        facts.OneFileSystem = known && earlier.dwVolumeSerialNumber == mine.dwVolumeSerialNumber;
+        facts.TargetFree = FreeSpaceOf(DirectoryOf(TargetPath));
+        return 0;
+    }
+
+    std::uint64_t FreeSpaceBeside() override
+    {
+        return FreeSpaceOf(DirectoryOf(TargetPath));
+    }
+
+    std::uint64_t SizeLimit() override
+    {
+        return FileSizeLimitOf(DirectoryOf(TargetPath));
+    }
+
+    int Write(const char* data, std::size_t size, std::size_t& done) override
+    {
+        const int error = static_cast<int>(WriteFully(Handle, data, size));
+        done = error == 0 ? size : 0;
+        return error;
+    }
+
+    bool WriteWaitsUnseen() const override
+    {
+        // A pipe whose reader is behind makes WriteFile wait.
+        return Handle && ::GetFileType(Handle) == FILE_TYPE_PIPE;
+    }
+
+    int Sync(TFileRole file) override
+    {
+        return LastErrorOr(::FlushFileBuffers(HandleOf(file)));
+    }
+
+    int NameNew() override
+    {
+        // Unmarked just before it replaces the file, which opens it by
+        // name: only a kill in that moment leaves it behind.
+        return LastErrorOr(MarkForDeletion(Handle, false));
+    }
+
+    int CloseNew() override
+    {
+        // A disk file or device written directly; standard output stays
+        // open.  A new file that fails to close is removed by Discard.
+        const HANDLE file = Handle;
+        const bool owned = OwnsHandle;
+        Handle = nullptr;
+        OwnsHandle = false;
+        return LastErrorOr(!owned || ::CloseHandle(file));
+    }
+
+    int Replace() override
+    {
+        if (::GetFileAttributesW(TargetPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            if (!::MoveFileExW(NewPath.c_str(), TargetPath.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                return static_cast<int>(::GetLastError());
+            NewPath.clear();
+            return 0;
+        }
+        // A program that has opened the file since, without sharing its
+        // deletion, is reported before ReplaceFileW tries (Wine's leaves a
+        // file of its own behind when it fails).
+        const HANDLE probe = OpenShared(TargetPath, DELETE);
+        if (probe == INVALID_HANDLE_VALUE && HeldByAnother(static_cast<int>(::GetLastError())))
+            return static_cast<int>(::GetLastError());
+        if (probe != INVALID_HANDLE_VALUE)
+            ::CloseHandle(probe);
+        // ReplaceFileW keeps the file's attributes, ACL, streams and
+        // creation time, and flushes the replacement's data before.
+        if (!::ReplaceFileW(TargetPath.c_str(), NewPath.c_str(), nullptr, REPLACEFILE_WRITE_THROUGH,
+                nullptr, nullptr))
+            return static_cast<int>(::GetLastError());
+        NewPath.clear();
+        return 0;
+    }
+
+    int TargetSize(std::uint64_t& size) override
+    {
+        BY_HANDLE_FILE_INFORMATION earlier {};
+        if (!::GetFileInformationByHandle(TargetHandle, &earlier))
+            return static_cast<int>(::GetLastError());
+        size = SizeOf(earlier);
+        return 0;
+    }
+
+    int OpenCopy(bool& readable) override
+    {
+        readable = !WriteOnly;
+        if (!readable)
+            return 0;
+        std::wstring path;
+        Copy = OpenNewFile(DirectoryOf(TargetPath), &path);
+        if (Copy == INVALID_HANDLE_VALUE)
+            Copy = OpenNewFile(TemporaryDirectory(), &path);
+        if (Copy != INVALID_HANDLE_VALUE)
+            return 0;
+        Copy = nullptr;
+        return static_cast<int>(::GetLastError());
+    }
+
+    int ReadAt(TFileRole file, std::uint64_t offset, char* data, std::size_t size,
+        std::size_t& got) override
+    {
+        DWORD n = 0;
+        if (!Seek(HandleOf(file), offset)
+            || !::ReadFile(HandleOf(file), data, static_cast<DWORD>(size), &n, nullptr))
+            return static_cast<int>(::GetLastError());
+        got = n;
+        return 0;
+    }
+
+    int WriteAt(TFileRole file, std::uint64_t offset, const char* data, std::size_t size) override
+    {
+        if (!Seek(HandleOf(file), offset))
+            return static_cast<int>(::GetLastError());
+        return static_cast<int>(WriteFully(HandleOf(file), data, size));
+    }
+
+    int Truncate(TFileRole file, std::uint64_t size) override
+    {
+        return LastErrorOr(Seek(HandleOf(file), size) && ::SetEndOfFile(HandleOf(file)));
+    }
+
+    int ShortFileError() const override
+    {
+        return ERROR_HANDLE_EOF;
+    }
+
+    int NotOpenError() const override
+    {
+        return ERROR_INVALID_HANDLE;
+    }
+
+    bool HeldByAnother(int error) const override
+    {
+        return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
+            || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+    }
+
+    void Discard() noexcept override
+    {
+        // A new file still open is marked for deletion; one closed and
+        // unmarked for its replacement goes by its name.
+        const bool closed = !Handle && !NewPath.empty();
+        if (closed)
+            ::DeleteFileW(NewPath.c_str());
+        DropNew();
+        CloseHandleOf(TargetHandle);
+        CloseHandleOf(Probe);
+        CloseHandleOf(Copy);
+        TargetPath.clear();
+        WriteOnly = false;
+    }
+
+    // A new file in a directory as New, marked for deletion.
+    int OpenNew(const std::wstring& directory, std::wstring* path)
+    {
+        Handle = OpenNewFile(directory, path);
+        if (Handle == INVALID_HANDLE_VALUE) {
+            Handle = nullptr;
+            return static_cast<int>(::GetLastError());
+        }
+        OwnsHandle = true;
+        return 0;
+    }
+
+    HANDLE HandleOf(TFileRole file) const
+    {
+        return file == TFileRole::New ? Handle : file == TFileRole::Target ? TargetHandle : Copy;
+    }
+
+    HANDLE Handle = nullptr; // where the text goes
+    bool OwnsHandle = false; // not standard output's handle
+    HANDLE TargetHandle = nullptr; // the file, while it is needed
+    bool WriteOnly = false; // the file could be opened for writing only
+    HANDLE Probe = nullptr; // the file, opened for deletion, until the way is chosen
+    HANDLE Copy = nullptr; // in place: the earlier content, during Commit
+    std::wstring TargetPath; // the file, as the system found it
+    std::wstring NewPath; // by rename: the new file beside it
+};
+
 } // namespace
+
+std::unique_ptr<TTextFile::TNative> NewNativeFile()
+{
+    return std::make_unique<TWindowsFile>();
+}
+
+std::string AbsolutePathOf(const std::string& fileName)
+{
+    return Utf8(Plain(FullPath(Wide(fileName))));
+}
 
 std::string SysErrorMessage(int errorCode)
 {
@@ -303,340 +566,4 @@ std::string SysErrorMessage(int errorCode)
     if (message.empty())
         return "Unknown error " + std::to_string(code);
     return Utf8(message);
-}
-
-TTextFile::TTextFile(std::string fileName)
-    : FileName(std::move(fileName))
-    , DisplayPath(Utf8(Plain(FullPath(Wide(FileName)))))
-{
-}
-
-TTextFile::TTextFile(TStandardOutput)
-    : DisplayPath("standard output")
-{
-}
-
-TTextFile::~TTextFile()
-{
-    Discard();
-}
-
-void TTextFile::Discard() noexcept
-{
-    // The new file is marked for deletion: closing it removes it.
-    if (OwnsHandle)
-        CloseHandleOf(Handle);
-    Handle = nullptr;
-    OwnsHandle = false;
-    CloseHandleOf(TargetHandle);
-    NewPath.clear();
-    Way = TWay::Closed;
-}
-
-void TTextFile::Fail(const char* operation, int errorCode)
-{
-    if (HeldByAnother(static_cast<DWORD>(errorCode)))
-        Fail(operation, Utf8(BaseNameOf(Wide(FileName))) + " is open in another program");
-    Fail(operation, SysErrorMessage(errorCode));
-}
-
-bool TTextFile::IsOpen() const
-{
-    return Handle != nullptr;
-}
-
-void TTextFile::FailNotOpen(const char* operation)
-{
-    Fail(operation, ERROR_INVALID_HANDLE);
-}
-
-void TTextFile::Rewrite()
-{
-    Discard();
-    if (!Buffer)
-        Buffer = std::make_unique<char[]>(BufferSize);
-    Used = 0;
-    Written = WrittenBack = 0;
-    if (FileName.empty()) {
-        // Written as bytes, whatever the C library's mode for stdout.
-        Handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
-        if (!Handle || Handle == INVALID_HANDLE_VALUE)
-            Fail("writing", ERROR_INVALID_HANDLE);
-        OwnsHandle = false;
-        Way = TWay::Direct;
-        RoomLeft = { Unlimited, Unlimited };
-        return;
-    }
-    // The name opened as any program would open it, links followed; shared
-    // with everyone, so that a program holding it without sharing shows.
-    const std::wstring path = Extended(FullPath(Wide(FileName)));
-    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        OpenExisting(file);
-        return;
-    }
-    DWORD error = ::GetLastError();
-    if (error == ERROR_ACCESS_DENIED) {
-        // A file its user may write but not read.
-        const HANDLE writeOnly = ::CreateFileW(path.c_str(), GENERIC_WRITE,
-            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-            FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (writeOnly != INVALID_HANDLE_VALUE) {
-            OpenExisting(writeOnly);
-            return;
-        }
-        error = ::GetLastError();
-    }
-    if (error == ERROR_FILE_NOT_FOUND) {
-        TargetPath = path;
-        OpenNew();
-        return;
-    }
-    // A read-only file, a directory, a missing directory: refused as a plain
-    // write would be.
-    Fail("creating", static_cast<int>(error));
-}
-
-void TTextFile::OpenNew()
-{
-    Handle = OpenNewFile(DirectoryOf(TargetPath), &NewPath);
-    if (Handle == INVALID_HANDLE_VALUE) {
-        Handle = nullptr;
-        Fail("creating", static_cast<int>(::GetLastError()));
-    }
-    OwnsHandle = true;
-    Way = TWay::Rename;
-    RoomLeft = { FreeSpaceOf(DirectoryOf(TargetPath)), FileSizeLimitOf(DirectoryOf(TargetPath)) };
-}
-
-// The rules, decided before anything is written:
-//   - not a file on a disk (a device such as NUL, a pipe): written directly;
-//   - by replacement where ReplaceFileW keeps everything the earlier file
-//     has: one link, the directory takes a new file from this user, the file
-//     may be deleted by this user (its ACL, or the directory's), and the new
-//     file gets the same owner;
-//   - in place otherwise.
-// A program that holds the file open without letting others delete it
-// would make the replacement fail: it is reported at once.
-void TTextFile::OpenExisting(void* file)
-{
-    TargetHandle = file;
-    const DWORD type = ::GetFileType(TargetHandle);
-    if (type != FILE_TYPE_DISK) {
-        Handle = TargetHandle;
-        TargetHandle = nullptr;
-        OwnsHandle = true;
-        Way = TWay::Direct;
-        RoomLeft = { Unlimited, Unlimited };
-        return;
-    }
-    BY_HANDLE_FILE_INFORMATION earlier {};
-    if (!InformationOf(TargetHandle, earlier))
-        Fail("creating", static_cast<int>(::GetLastError()));
-    // Windows refuses to open a read-only file for writing; Wine lets root.
-    if (earlier.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-        Fail("creating", ERROR_ACCESS_DENIED);
-    const std::wstring found = FinalPathOf(TargetHandle);
-    TargetPath = found.empty() ? Extended(FullPath(Wide(FileName))) : found;
-
-    // Whether the file may be deleted, which its replacement needs: a
-    // program that holds it open without sharing deletion makes this fail.
-    bool deletable = false;
-    const HANDLE probe = ::CreateFileW(TargetPath.c_str(), DELETE | READ_CONTROL,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) {
-        const DWORD error = ::GetLastError();
-        if (HeldByAnother(error))
-            Fail("creating", static_cast<int>(error));
-    } else {
-        deletable = true;
-    }
-
-    if (deletable && earlier.nNumberOfLinks == 1) {
-        Handle = OpenNewFile(DirectoryOf(TargetPath), &NewPath);
-        if (Handle != INVALID_HANDLE_VALUE && SameOwner(probe, Handle)) {
-            ::CloseHandle(probe);
-            CloseHandleOf(TargetHandle);
-            OwnsHandle = true;
-            Way = TWay::Rename;
-            RoomLeft = { FreeSpaceOf(DirectoryOf(TargetPath)),
-                FileSizeLimitOf(DirectoryOf(TargetPath)) };
-            return;
-        }
-        // Something would be lost: the new file goes.
-        if (Handle != INVALID_HANDLE_VALUE)
-            ::CloseHandle(Handle);
-        Handle = nullptr;
-        NewPath.clear();
-    }
-    if (probe != INVALID_HANDLE_VALUE)
-        ::CloseHandle(probe);
-    Way = TWay::InPlace;
-    OpenStagingInPlace();
-}
-
-// The new content of a file written in place goes first to a new file in the
-// file's own directory where it takes one, else in the temporary directory.
-void TTextFile::OpenStagingInPlace()
-{
-    std::wstring staging = DirectoryOf(TargetPath);
-    std::wstring path;
-    Handle = OpenNewFile(staging, &path);
-    if (Handle == INVALID_HANDLE_VALUE) {
-        staging = TemporaryDirectory();
-        Handle = OpenNewFile(staging, &path);
-    }
-    if (Handle == INVALID_HANDLE_VALUE) {
-        Handle = nullptr;
-        Fail("creating a temporary file for", static_cast<int>(::GetLastError()));
-    }
-    OwnsHandle = true;
-    // Room: the new content and, at Close, a copy of the earlier one in the
-    // staging area; the file's own volume takes what it grows by.
-    BY_HANDLE_FILE_INFORMATION earlier {}, mine {};
-    const bool known = InformationOf(TargetHandle, earlier) && InformationOf(Handle, mine);
-    const std::uint64_t old = known ? SizeOf(earlier) : 0;
-    const std::uint64_t free = FreeSpaceOf(staging);
-    std::uint64_t room = 0;
-    if (known && earlier.dwVolumeSerialNumber == mine.dwVolumeSerialNumber)
-        room = free >= 2 * old ? free / 2 : free > old ? free - old : 0;
-    else {
-        room = free > old ? free - old : 0;
-        const std::uint64_t target = FreeSpaceOf(DirectoryOf(TargetPath));
-        room = std::min(room, target > Unlimited - old ? Unlimited : target + old);
-    }
-    RoomLeft = { room, FileSizeLimitOf(DirectoryOf(TargetPath)) };
-}
-
-void TTextFile::WriteAll(const char* data, std::size_t size, const char* operation)
-{
-    // A pipe whose reader is behind makes WriteFile wait: a stop asked for
-    // meanwhile is seen before the next write.
-    if (AbortFlag && AbortFlag->load() && Way == TWay::Direct
-        && ::GetFileType(Handle) == FILE_TYPE_PIPE) {
-        Discard();
-        throw EAbort();
-    }
-    if (const DWORD error = WriteFully(Handle, data, size))
-        Fail(operation, static_cast<int>(error));
-    Written += static_cast<std::int64_t>(size);
-}
-
-void TTextFile::Close()
-{
-    if (!Handle)
-        Fail("closing", ERROR_INVALID_HANDLE);
-    Flush();
-    switch (Way) {
-    case TWay::Rename:
-        CommitByRename();
-        break;
-    case TWay::InPlace:
-        CommitInPlace();
-        break;
-    default:
-        // A disk file or device written directly; standard output stays open.
-        if (OwnsHandle && !::CloseHandle(Handle)) {
-            Handle = nullptr;
-            Fail("closing", static_cast<int>(::GetLastError()));
-        }
-        Handle = nullptr;
-        break;
-    }
-    Discard();
-}
-
-void TTextFile::CommitByRename()
-{
-    if (!::FlushFileBuffers(Handle))
-        Fail("syncing", static_cast<int>(::GetLastError()));
-    // The new file is unmarked and closed just before it replaces the file,
-    // which opens it by name: only a kill in that moment leaves it behind.
-    if (!MarkForDeletion(Handle, false))
-        Fail("replacing", static_cast<int>(::GetLastError()));
-    const HANDLE file = Handle;
-    Handle = nullptr;
-    OwnsHandle = false;
-    auto failAndRemove = [&](const char* operation, DWORD error) {
-        ::DeleteFileW(NewPath.c_str());
-        Fail(operation, static_cast<int>(error));
-    };
-    if (!::CloseHandle(file))
-        failAndRemove("closing", ::GetLastError());
-    const DWORD attributes = ::GetFileAttributesW(TargetPath.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        // A program that has opened the file since, without sharing its
-        // deletion, is reported before ReplaceFileW tries (Wine's leaves a
-        // file of its own behind when it fails).
-        const HANDLE probe = ::CreateFileW(TargetPath.c_str(), DELETE,
-            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-            FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (probe == INVALID_HANDLE_VALUE && HeldByAnother(::GetLastError()))
-            failAndRemove("replacing", ::GetLastError());
-        if (probe != INVALID_HANDLE_VALUE)
-            ::CloseHandle(probe);
-        // ReplaceFileW keeps the file's attributes, ACL, streams and
-        // creation time, and flushes the replacement's data before.
-        if (!::ReplaceFileW(TargetPath.c_str(), NewPath.c_str(), nullptr, REPLACEFILE_WRITE_THROUGH,
-                nullptr, nullptr))
-            failAndRemove("replacing", ::GetLastError());
-    } else if (!::MoveFileExW(NewPath.c_str(), TargetPath.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        failAndRemove("replacing", ::GetLastError());
-    }
-    NewPath.clear();
-}
-
-// Unlike the POSIX half, nothing here holds back an ending event during the
-// final copy: the command line's console handler lets a run that has got
-// this far finish before the process ends.
-void TTextFile::CommitInPlace()
-{
-    const auto size = static_cast<std::uint64_t>(Written);
-    BY_HANDLE_FILE_INFORMATION earlier {};
-    if (!InformationOf(TargetHandle, earlier))
-        Fail("writing", static_cast<int>(::GetLastError()));
-    const std::uint64_t oldSize = SizeOf(earlier);
-    // The earlier content is kept aside until the new one is flushed, where
-    // the file can be read.
-    HANDLE copy = INVALID_HANDLE_VALUE;
-    bool restorable = oldSize == 0;
-    if (!restorable) {
-        std::wstring copyPath;
-        copy = OpenNewFile(DirectoryOf(TargetPath), &copyPath);
-        if (copy == INVALID_HANDLE_VALUE)
-            copy = OpenNewFile(TemporaryDirectory(), &copyPath);
-        if (copy == INVALID_HANDLE_VALUE)
-            Fail("keeping a copy of", static_cast<int>(::GetLastError()));
-        const DWORD error = CopyContent(TargetHandle, copy, oldSize);
-        if (error == 0)
-            restorable = true;
-        else if (error != ERROR_ACCESS_DENIED) {
-            ::CloseHandle(copy);
-            Fail("keeping a copy of", static_cast<int>(error));
-        }
-        // A file its user may write but not read cannot be kept aside: it is
-        // overwritten all the same, as a plain write would.
-    }
-    const DWORD error = Overwrite(TargetHandle, Handle, size);
-    if (error == 0) {
-        if (copy != INVALID_HANDLE_VALUE)
-            ::CloseHandle(copy);
-        return;
-    }
-    std::string reason = SysErrorMessage(static_cast<int>(error));
-    if (!restorable) {
-        reason += "; the earlier table could not be read to be kept, and the file is incomplete";
-    } else if (const DWORD again = copy != INVALID_HANDLE_VALUE
-            ? Overwrite(TargetHandle, copy, oldSize)
-            : Overwrite(TargetHandle, Handle, 0)) {
-        reason += "; putting the earlier table back failed too ("
-            + SysErrorMessage(static_cast<int>(again)) + "), and the file is incomplete";
-    }
-    if (copy != INVALID_HANDLE_VALUE)
-        ::CloseHandle(copy);
-    Fail("writing", reason);
 }

@@ -1,0 +1,169 @@
+// The process on POSIX: signals, the handlers that remove a new file's name,
+// and terminals.
+#include "platform/Process.h"
+
+#include "platform/posix/PendingName.h"
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+// ---- A named new file that exit or a signal must not leave behind
+
+// A name in a directory, while one exists: read by the signal handler, so
+// only a lock-free atomic pointer to storage that outlives the registration.
+struct TPendingName {
+    int Directory;
+    char Name[32];
+};
+std::atomic<const TPendingName*> Pending { nullptr };
+static_assert(std::atomic<const TPendingName*>::is_always_lock_free);
+
+thread_local TPendingName ThreadsPending;
+
+void RemovePending() noexcept
+{
+    if (const TPendingName* pending = Pending.exchange(nullptr))
+        ::unlinkat(pending->Directory, pending->Name, 0);
+}
+
+// While a file is overwritten in place, a signal that would end the process
+// waits until the copy is complete.
+std::atomic<int> Overwriting { 0 };
+std::atomic<int> DeferredSignal { 0 };
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void RemovePendingAndEnd(int sig)
+{
+    if (Overwriting.load() > 0) {
+        DeferredSignal.store(sig);
+        return;
+    }
+    RemovePending();
+    // End as the signal would have ended the process.
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+extern "C" void RemovePendingAtExit()
+{
+    RemovePending();
+}
+
+// Whether SIGPIPE was at its default when GuardNewFiles first looked.
+std::atomic<bool> SigpipeAtDefault { false };
+
+// ---- Stop requests
+
+// The signal that asked the run to stop, if any.
+std::atomic<int> StopSignal { 0 };
+
+extern "C" void AskToStop(int sig)
+{
+    StopSignal.store(sig);
+}
+
+// Whether a signal is at its default action.
+bool AtDefault(int sig)
+{
+    struct sigaction old { };
+    return ::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL;
+}
+
+void Handle(int sig, void (*handler)(int))
+{
+    struct sigaction action { };
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(sig, &action, nullptr);
+}
+
+} // namespace
+
+void SetPendingName(int directory, const std::string& name) noexcept
+{
+    ThreadsPending.Directory = directory;
+    const std::size_t size = std::min(name.size() + 1, sizeof ThreadsPending.Name);
+    std::memcpy(ThreadsPending.Name, name.c_str(), size);
+    ThreadsPending.Name[sizeof ThreadsPending.Name - 1] = '\0';
+    Pending.store(&ThreadsPending);
+}
+
+void ClearPendingName() noexcept
+{
+    const TPendingName* mine = &ThreadsPending;
+    Pending.compare_exchange_strong(mine, nullptr);
+}
+
+void GuardNewFiles()
+{
+    static const bool installed = [] {
+        SigpipeAtDefault = AtDefault(SIGPIPE);
+        for (const int sig : { SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                 SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGABRT })
+            if (AtDefault(sig))
+                Handle(sig, RemovePendingAndEnd);
+        std::atexit(RemovePendingAtExit);
+        return true;
+    }();
+    (void)installed;
+    for (const int sig : { SIGPIPE, SIGXFSZ })
+        if (AtDefault(sig))
+            ::signal(sig, SIG_IGN);
+}
+
+void EndQuietlyWhenOutputCloses()
+{
+    if (SigpipeAtDefault)
+        ::signal(SIGPIPE, SIG_DFL);
+}
+
+void CatchStopRequests()
+{
+    for (const int sig : { SIGINT, SIGTERM }) {
+        struct sigaction old { };
+        if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+            continue; // nohup and the like keep theirs
+        Handle(sig, AskToStop);
+    }
+}
+
+int StopRequest()
+{
+    return StopSignal.load();
+}
+
+void NoteRunEnded()
+{
+    // Nothing waits for a run here: a stop request only sets the flag.
+}
+
+void EndAsSignal(int sig)
+{
+    std::fflush(stdout);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    std::_Exit(128 + sig);
+}
+
+bool IsTerminal(std::FILE* stream)
+{
+    return ::isatty(::fileno(stream)) != 0;
+}
+
+THeldEndings::THeldEndings()
+{
+    Overwriting.fetch_add(1);
+}
+
+THeldEndings::~THeldEndings()
+{
+    if (Overwriting.fetch_sub(1) == 1)
+        if (const int sig = DeferredSignal.exchange(0))
+            ::raise(sig);
+}
