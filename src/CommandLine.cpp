@@ -224,17 +224,20 @@ int Write(const TCommand& command)
         EndQuietlyWhenOutputCloses();
     TRunProgress progress;
     std::optional<std::string> failure;
+    bool stopped = false;
     try {
         const TYearRange years = YearsFrom(command.First, command.Count);
         const TProgressLine line(progress, years);
         EasterTableRun(years, &progress, command.Output);
     } catch (const EAbort&) {
-        // Stopped by a signal: handled below.
+        stopped = true; // by a signal: the earlier file is kept
     } catch (const std::exception& e) {
         failure = e.what();
     }
     NoteRunEnded();
-    if (const int sig = StopRequest())
+    // The status says which table is there: a stop that came once the new
+    // table was being put in place came too late, and the run succeeded.
+    if (const int sig = StopRequest(); sig && stopped)
         EndAsSignal(sig);
     if (failure) {
         std::fprintf(stderr, "%s: %s\n", Program, failure->c_str());

@@ -10,5 +10,6 @@ bool WantsCommandLine(int argc, const char* const* argv);
 // Runs the command line and returns the exit status: 0 when the table is
 // written (or help or the version shown), 1 when the run fails, 2 for a
 // wrong command line.  A SIGINT or SIGTERM stops the run, keeps the earlier
-// file and ends the process as the signal does.
+// file and ends the process as the signal does; one that comes once the new
+// table is being put in place comes too late, and the status is 0.
 int RunCommandLine(int argc, const char* const* argv);

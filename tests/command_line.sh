@@ -174,6 +174,26 @@ for sig in INT TERM; do
   fi
 done
 
+# A SIGTERM that comes while the new table is put in place (the rename
+# delayed by strace) comes too late: the new table is there, and the status
+# says so.
+rm -rf ./* && printf 'earlier\r\n' >LUMAK3.REZ
+strace -f -o /dev/null -e trace=rename,renameat,renameat2 \
+  -e inject=rename,renameat,renameat2:delay_enter=2000000 \
+  sh -c 'echo $$ >.pid; exec "$0" --write' "$exe" 2>"$work/.err" &
+tracer=$!
+for _ in $(seq 50); do [[ -s .pid ]] && break; sleep 0.1; done
+sleep 0.8
+kill -TERM "$(cat .pid)"
+wait "$tracer"
+got=$?
+rm -f .pid
+if [[ $got == 0 ]] && cmp -s LUMAK3.REZ "$fixtures/LUMAK3-1950-2050.REZ" && [[ ! -s "$work/.err" ]]; then
+  passed=$((passed + 1))
+else
+  fail "SIGTERM during the rename: status $got (not 0), stderr $(cat "$work/.err"), $(head -c 20 LUMAK3.REZ)"
+fi
+
 # On a terminal a run that lasts shows one progress line on standard error,
 # updated in place and cleared at the end.
 rm -rf ./*
