@@ -158,14 +158,14 @@ TCommand Parse(int argc, const char* const* argv)
 }
 
 // Watches the run on a thread of its own: passes a stop signal on to it, and
-// on a terminal shows one progress line on standard error once the run has
-// lasted ProgressDelay, cleared at the end.
+// where told (a terminal) shows one progress line on standard error once the
+// run has lasted ProgressDelay, cleared at the end.
 class TProgressLine {
 public:
-    TProgressLine(TRunProgress& AProgress, const TYearRange& AYears)
+    TProgressLine(TRunProgress& AProgress, const TYearRange& AYears, bool ATerminal)
         : Progress(AProgress)
         , Years(AYears)
-        , Terminal(IsTerminal(stderr))
+        , Terminal(ATerminal)
         , Watcher([this] { Watch(); })
     {
     }
@@ -227,7 +227,11 @@ int Write(const TCommand& command)
     bool stopped = false;
     try {
         const TYearRange years = YearsFrom(command.First, command.Count);
-        const TProgressLine line(progress, years);
+        // On a terminal, unless the table itself goes to a terminal, where
+        // the line would land among its rows.
+        const bool terminal = IsTerminal(stderr)
+            && !(command.Output.StandardOutput && IsTerminal(stdout));
+        const TProgressLine line(progress, years, terminal);
         EasterTableRun(years, &progress, command.Output);
     } catch (const EAbort&) {
         stopped = true; // by a signal: the earlier file is kept

@@ -1,9 +1,9 @@
 /* Long runs for the tests of the built program: preloaded into it
    (LD_PRELOAD=.../libslow_writes.so), it makes every write to a regular file
    wait SLOW_WRITES_MS milliseconds first (100 unless set), so that a table
-   of some megabytes takes seconds to write, however fast the computer.
-   Writes to anything else (a terminal, a pipe, the display's socket) go at
-   once.  Linux only. */
+   of some megabytes takes seconds to write, however fast the computer; with
+   SLOW_WRITES_TERMINALS=1 writes to a terminal wait too.  Writes to anything
+   else (a pipe, the display's socket) go at once.  Linux only. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -15,7 +15,11 @@
 static void WaitBeforeWriting(int fd)
 {
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (fstat(fd, &st) != 0)
+        return;
+    const char* terminals = getenv("SLOW_WRITES_TERMINALS");
+    const int terminal = terminals && terminals[0] == '1' && isatty(fd);
+    if (!S_ISREG(st.st_mode) && !terminal)
         return;
     const char* text = getenv("SLOW_WRITES_MS");
     const long ms = text && *text ? atol(text) : 100;
