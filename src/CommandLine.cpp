@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #ifndef LUMAK3_VERSION
@@ -157,17 +158,23 @@ TCommand Parse(int argc, const char* const* argv)
     return command;
 }
 
-// Watches the run on a thread of its own: passes a stop signal on to it, and
-// where told (a terminal) shows one progress line on standard error once the
-// run has lasted ProgressDelay, cleared at the end.
+// Where told (a terminal), watches the run on a thread of its own and shows
+// one progress line on standard error once the run has lasted
+// ProgressDelay, cleared at the end.  Without a thread to spare, the run
+// goes on without the line.
 class TProgressLine {
 public:
     TProgressLine(TRunProgress& AProgress, const TYearRange& AYears, bool ATerminal)
         : Progress(AProgress)
         , Years(AYears)
-        , Terminal(ATerminal)
-        , Watcher([this] { Watch(); })
     {
+        if (!ATerminal)
+            return;
+        try {
+            Watcher = std::thread([this] { Watch(); });
+        } catch (const std::system_error&) {
+            // No other thread can be made (ulimit -u): no line.
+        }
     }
     ~TProgressLine()
     {
@@ -176,7 +183,8 @@ public:
             Done = true;
         }
         Wake.notify_all();
-        Watcher.join();
+        if (Watcher.joinable())
+            Watcher.join();
         if (Shown) {
             std::fputs("\r\033[K", stderr);
             std::fflush(stderr);
@@ -191,12 +199,10 @@ private:
         const auto started = std::chrono::steady_clock::now();
         std::unique_lock lock(Lock);
         while (!Wake.wait_for(lock, ProgressTick, [this] { return Done; })) {
-            if (StopRequest() != 0)
-                Progress.StopRequested = true;
             const auto elapsed = std::chrono::steady_clock::now() - started;
             const std::int64_t done = Progress.YearsDone;
             Pace.Note(done, std::chrono::duration<double>(elapsed).count());
-            if (!Terminal || elapsed < ProgressDelay || Progress.StopRequested)
+            if (elapsed < ProgressDelay || Progress.StopRequested)
                 continue;
             const std::string line
                 = ProgressText(done, Years.Count(), Pace.SecondsLeft(Years.Count()));
@@ -209,20 +215,20 @@ private:
     TRunProgress& Progress;
     const TYearRange Years;
     TRunPace Pace;
-    const bool Terminal;
     bool Shown = false;
     bool Done = false;
     std::mutex Lock;
     std::condition_variable Wake;
-    std::thread Watcher; // last: starts once the rest is ready
+    std::thread Watcher;
 };
 
 int Write(const TCommand& command)
 {
-    CatchStopRequests();
+    // Static: a stop request sets it whenever it comes.
+    static TRunProgress progress;
+    CatchStopRequests(&progress.StopRequested);
     if (command.Output.StandardOutput)
         EndQuietlyWhenOutputCloses();
-    TRunProgress progress;
     std::optional<std::string> failure;
     bool stopped = false;
     try {

@@ -19,7 +19,10 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -316,9 +319,28 @@ private:
     std::vector<char*> Free;
 };
 
+// Whether count more threads can be made now: a user may be held to the
+// one thread (ulimit -u), or have too little memory for another stack.
+bool ThreadsCanBeMade(int count)
+{
+    std::vector<std::thread> threads;
+    try {
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([] {});
+    } catch (const std::system_error&) {
+        for (std::thread& thread : threads)
+            thread.join();
+        return false;
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    return true;
+}
+
 // The rows of the years, computed in chunks on the threads of an arena and
 // written in order; a bounded number of chunks is in flight, so memory stays
-// flat.  Ends early once a stop is requested.
+// flat.  Where no other thread can be made, they are computed on this one,
+// from the first year not yet written.  Ends early once a stop is requested.
 //
 // No exception leaves a stage: when oneTBB cancels a pipeline it can free a
 // chunk in flight without destroying it.  The first failure is kept instead,
@@ -343,55 +365,69 @@ void WriteRows(
             || progress.StopRequested.load(std::memory_order_relaxed);
     };
     TRowBuffers buffers;
-    std::int64_t next = years.First;
-
-    const auto chunks = tbb::make_filter<void, TChunk>(
-        tbb::filter_mode::serial_in_order, [&](tbb::flow_control& control) -> TChunk {
-            if (next > years.Last || stopped()) {
-                control.stop();
-                return {};
+    const auto compute = [&](TChunk chunk) {
+        try {
+            chunk.Text = buffers.Take();
+            char* p = chunk.Text;
+            for (std::int64_t y = chunk.First; y <= chunk.Last && !stopped(); ++y) {
+                const auto year = static_cast<std::int32_t>(y);
+                const TEasterDay day
+                    = options.EquinoxEveryYear ? EasterDayOfYear(year) : EasterDayOfYearInRun(year);
+                p += FormatRow(year, DateOf(year, day), p).size();
             }
-            const TChunk chunk { next, std::min<std::int64_t>(next + ChunkYears - 1, years.Last),
-                nullptr, 0 };
-            next = chunk.Last + 1;
-            return chunk;
-        });
-    const auto compute
-        = tbb::make_filter<TChunk, TChunk>(tbb::filter_mode::parallel, [&](TChunk chunk) {
-              try {
-                  chunk.Text = buffers.Take();
-                  char* p = chunk.Text;
-                  for (std::int64_t y = chunk.First; y <= chunk.Last && !stopped(); ++y) {
-                      const auto year = static_cast<std::int32_t>(y);
-                      const TEasterDay day = options.EquinoxEveryYear
-                          ? EasterDayOfYear(year)
-                          : EasterDayOfYearInRun(year);
-                      p += FormatRow(year, DateOf(year, day), p).size();
-                  }
-                  chunk.Size = static_cast<std::size_t>(p - chunk.Text);
-              } catch (...) {
-                  keepFailure();
-              }
-              return chunk;
-          });
-    const auto write
-        = tbb::make_filter<TChunk, void>(tbb::filter_mode::serial_in_order, [&](TChunk chunk) {
-              try {
-                  if (!stopped() && chunk.Text) {
-                      out.Write(std::string_view(chunk.Text, chunk.Size));
-                      progress.YearsDone.fetch_add(
-                          chunk.Last - chunk.First + 1, std::memory_order_relaxed);
-                  }
-              } catch (...) {
-                  keepFailure();
-              }
-              buffers.Give(chunk.Text);
-          });
+            chunk.Size = static_cast<std::size_t>(p - chunk.Text);
+        } catch (...) {
+            keepFailure();
+        }
+        return chunk;
+    };
+    std::int64_t unwritten = years.First; // the first year not written yet
+    const auto write = [&](const TChunk& chunk) {
+        try {
+            if (!stopped() && chunk.Text) {
+                out.Write(std::string_view(chunk.Text, chunk.Size));
+                progress.YearsDone.fetch_add(
+                    chunk.Last - chunk.First + 1, std::memory_order_relaxed);
+                unwritten = chunk.Last + 1;
+            }
+        } catch (...) {
+            keepFailure();
+        }
+        buffers.Give(chunk.Text);
+    };
+    const auto chunkAt = [&](std::int64_t first) {
+        return TChunk { first, std::min<std::int64_t>(first + ChunkYears - 1, years.Last), nullptr,
+            0 };
+    };
 
-    tbb::task_arena arena(threads);
-    arena.execute([&] {
-        tbb::parallel_pipeline(static_cast<std::size_t>(2 * threads), chunks & compute & write);
-    });
+    if (threads > 1 && ThreadsCanBeMade(threads - 1)) {
+        std::int64_t next = years.First;
+        const auto source = tbb::make_filter<void, TChunk>(
+            tbb::filter_mode::serial_in_order, [&](tbb::flow_control& control) -> TChunk {
+                if (next > years.Last || stopped()) {
+                    control.stop();
+                    return {};
+                }
+                const TChunk chunk = chunkAt(next);
+                next = chunk.Last + 1;
+                return chunk;
+            });
+        const auto computing = tbb::make_filter<TChunk, TChunk>(tbb::filter_mode::parallel, compute);
+        const auto writing = tbb::make_filter<TChunk, void>(tbb::filter_mode::serial_in_order, write);
+        try {
+            tbb::task_arena arena(threads);
+            arena.execute([&] {
+                tbb::parallel_pipeline(
+                    static_cast<std::size_t>(2 * threads), source & computing & writing);
+            });
+        } catch (...) {
+            // Only oneTBB's own failures come here (no thread could be
+            // started after all, or no memory for its work): the rest is
+            // computed on this thread.
+        }
+    }
+    for (std::int64_t first = unwritten; first <= years.Last && !stopped(); first += ChunkYears)
+        write(compute(chunkAt(first)));
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -407,11 +443,16 @@ void EasterTableRun(const TYearRange& Years, TRunProgress* Progress, const TTabl
     TTextFile out
         = Output.StandardOutput ? TTextFile(TStandardOutput {}) : TTextFile(Output.FileName);
     out.SetAbortFlag(&progress.StopRequested);
-    out.Rewrite();
-    CheckRoom(out, Years);
-    for (const std::string_view line : Header)
-        out.WriteLn(line);
-    WriteRows(out, Years, Options, progress);
+    try {
+        out.Rewrite();
+        CheckRoom(out, Years);
+        for (const std::string_view line : Header)
+            out.WriteLn(line);
+        WriteRows(out, Years, Options, progress);
+    } catch (const std::bad_alloc&) {
+        throw ENotEnoughMemory("Not enough memory to compute the table for \"" + out.Path()
+            + "\"");
+    }
     // Stopped: the unfinished file goes with out, and the earlier one stays.
     if (progress.StopRequested.load())
         throw EAbort();

@@ -131,6 +131,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A run that could not have the memory it needs: nothing was written.
+class ENotEnoughMemory : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Bytes the table of the years takes at the least: its header, and each row
 // with the year's digits, the spacing, a two-character day and the shortest
 // month name.
@@ -166,7 +172,10 @@ struct TTableOutput {
 //   2. Raises ETableTooLarge, before writing anything, when even the
 //      smallest size the table can take exceeds the free space or the
 //      file-size limit; EInOutError on any failure to create, write, sync,
-//      close or put the file in place; EAbort when Progress's stop is
-//      requested before the table is complete.
+//      close or put the file in place; ENotEnoughMemory where the memory
+//      it needs cannot be had; EAbort when Progress's stop is requested
+//      before the table is complete.
+//   3. Where no other thread can be made, the years are computed on the
+//      calling thread.
 void EasterTableRun(const TYearRange& Years, TRunProgress* Progress = nullptr,
     const TTableOutput& Output = {}, const TRunOptions& Options = {});

@@ -135,9 +135,12 @@ TEST(IntToText, PlainDecimalAtEveryLengthOfDigits)
     // Around every power of ten, and a spread of others, against the C++
     // library's text.
     std::vector<std::int64_t> values;
-    for (std::int64_t power = 1; power <= 1000000000000000000; power *= 10)
+    for (std::int64_t power = 1;; power *= 10) {
         for (std::int64_t v : { power - 1, power, power + 1 })
             values.insert(values.end(), { v, -v });
+        if (power > INT64_MAX / 10)
+            break;
+    }
     std::uint64_t seed = 88172645463325252u;
     for (int i = 0; i < 10000; ++i) {
         seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;

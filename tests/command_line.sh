@@ -12,6 +12,9 @@ program=$(realpath "$1")
 fixtures=$(realpath "$2")
 emulator=${3:-}
 slow=${SLOW_WRITES_LIBRARY:?the slow-writes library of the Linux build}
+# The address sanitizer's runtime wants to come first; the library it is
+# preloaded beside is plain C.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
 if [[ -n "$emulator" ]]; then
   exe=$program
   # Wine's own word when a program asks the volume of drive Z: (the Linux
@@ -139,11 +142,13 @@ rows() { program --write -f "$1" -n "$2" -o - | tail -n +8 | wc -l; }
 [[ $(rows 2008 0) == 1 && $(rows -5 -3) == 1 && $(rows 2147483600 100) == 48 ]] &&
   passed=$((passed + 1)) || fail "row counts: $(rows 2008 0) $(rows -5 -3) $(rows 2147483600 100)"
 
-# "--" alone is no option: the window, which finds no display here.
+# "--" alone is no option: the window, which finds no display here (or a
+# build without one says so).
 rm -rf ./*
 env -u DISPLAY -u WAYLAND_DISPLAY "$exe" -- >"$work/.out" 2>"$work/.err"
 got=$?
-[[ $got == 1 && ! -e LUMAK3.REZ ]] && grep -q 'no display to show the window on' "$work/.err" &&
+[[ $got == 1 && ! -e LUMAK3.REZ ]] &&
+  grep -qE 'no display to show the window on|this build has no window' "$work/.err" &&
   passed=$((passed + 1)) || fail "-- alone: status $got, stderr $(cat "$work/.err"), files $(ls -A)"
 
 # Sizes in the unit that reads naturally: 2,630 bytes at the least against
@@ -174,11 +179,48 @@ for sig in INT TERM; do
   fi
 done
 
+# A user held to one thread (ulimit -u 1, as nobody: as root only) gets the
+# table all the same, computed on the one thread.
+if [[ $(id -u) == 0 ]]; then
+  rm -rf ./*
+  # (The leak checker needs a thread of its own.)
+  ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 setpriv --reuid=65534 --regid=65534 --clear-groups \
+    bash -c 'ulimit -u 1 && exec "$0" --write -o -' "$exe" >"$work/.out" 2>"$work/.err"
+  got=$?
+  [[ $got == 0 && ! -s "$work/.err" ]] && cmp -s "$work/.out" "$fixtures/LUMAK3-1950-2050.REZ" &&
+    passed=$((passed + 1)) || fail "one thread: status $got, stderr $(cat "$work/.err")"
+fi
+
+# Too little memory (ulimit -v, over a range that takes the program from
+# failing to load to running well): the table, or the one clear line that
+# names the file; never the library's words for a failed allocation or thread.
+# (Not under the address sanitizer, which needs far more address space.)
+rm -rf ./*
+outcomes=" table"
+ldd "$exe" 2>/dev/null | grep -q libasan || outcomes=""
+for kb in $( [[ -z "$outcomes" ]] && seq 60000 4000 140000); do
+  (ulimit -v "$kb" && exec "$exe" --write -f 1 -n 300000) 2>"$work/.err" >/dev/null
+  got=$?
+  if [[ $got == 0 ]] && [[ $(tail -n +8 LUMAK3.REZ | wc -l) == 300001 ]]; then
+    outcomes+=" $kb:table"
+  elif [[ $got == 1 ]] && grep -qxF "lumak3: Not enough memory to compute the table for \"$work/LUMAK3.REZ\"" "$work/.err"; then
+    outcomes+=" $kb:memory"
+  elif [[ $got == 127 ]] && grep -q 'error while loading shared libraries' "$work/.err"; then
+    outcomes+=" $kb:load"
+  else
+    outcomes+=" $kb:BAD($got: $(head -c 120 "$work/.err"))"
+  fi
+  rm -f LUMAK3.REZ
+done
+[[ "$outcomes" != *BAD* && "$outcomes" == *table* ]] && passed=$((passed + 1)) ||
+  fail "too little memory:$outcomes"
+
 # A SIGTERM that comes while the new table is put in place (the rename
 # delayed by strace) comes too late: the new table is there, and the status
 # says so.
 rm -rf ./* && printf 'earlier\r\n' >LUMAK3.REZ
-strace -f -o /dev/null -e trace=rename,renameat,renameat2 \
+# (The leak checker cannot work under a tracer.)
+ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 strace -f -o /dev/null -e trace=rename,renameat,renameat2 \
   -e inject=rename,renameat,renameat2:delay_enter=2000000 \
   sh -c 'echo $$ >.pid; exec "$0" --write' "$exe" 2>"$work/.err" &
 tracer=$!

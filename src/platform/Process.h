@@ -4,6 +4,7 @@
 // halves are posix/Process.cpp and windows/Process.cpp.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 
 // For every front end, once at start-up, before any file is written: a
@@ -22,8 +23,10 @@ void EndQuietlyWhenOutputCloses();
 
 // SIGINT and SIGTERM (Windows: Ctrl+C, Ctrl+Break, and closing the console,
 // logging off, shutting down, as SIGINT and SIGTERM) ask to stop, where
-// they are not ignored.  For the command line, after GuardNewFiles.
-void CatchStopRequests();
+// they are not ignored: each sets *Stop, which must outlive the process's
+// last request (a static), and StopRequest.  For the command line, after
+// GuardNewFiles.
+void CatchStopRequests(std::atomic<bool>* Stop);
 
 // The signal that asked to stop, or 0.
 int StopRequest();

@@ -63,9 +63,16 @@ std::atomic<bool> SigpipeAtDefault { false };
 // The signal that asked the run to stop, if any.
 std::atomic<int> StopSignal { 0 };
 
+// And the flag the run watches, once one is given.
+std::atomic<std::atomic<bool>*> StopFlag { nullptr };
+static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 extern "C" void AskToStop(int sig)
 {
     StopSignal.store(sig);
+    if (std::atomic<bool>* stop = StopFlag.load())
+        stop->store(true);
 }
 
 // Whether a signal is at its default action.
@@ -123,8 +130,9 @@ void EndQuietlyWhenOutputCloses()
         ::signal(SIGPIPE, SIG_DFL);
 }
 
-void CatchStopRequests()
+void CatchStopRequests(std::atomic<bool>* Stop)
 {
+    StopFlag.store(Stop);
     for (const int sig : { SIGINT, SIGTERM }) {
         struct sigaction old { };
         if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)

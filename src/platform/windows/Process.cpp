@@ -20,6 +20,9 @@ namespace {
 // The signal that a console event stands for, once one asked to stop.
 std::atomic<int> StopSignal { 0 };
 
+// And the flag the run watches, once one is given.
+std::atomic<std::atomic<bool>*> StopFlag { nullptr };
+
 // Set once the run has ended, however it ended.
 HANDLE RunEnded = nullptr;
 
@@ -33,6 +36,8 @@ BOOL WINAPI OnConsoleEvent(DWORD event)
     const bool ending
         = event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
     StopSignal.store(ending ? SIGTERM : SIGINT);
+    if (std::atomic<bool>* stop = StopFlag.load())
+        stop->store(true);
     if (ending && RunEnded)
         ::WaitForSingleObject(RunEnded, INFINITE);
     return TRUE;
@@ -50,8 +55,9 @@ void EndQuietlyWhenOutputCloses()
     // A write to a closed pipe fails here, and the run reports it.
 }
 
-void CatchStopRequests()
+void CatchStopRequests(std::atomic<bool>* Stop)
 {
+    StopFlag.store(Stop);
     RunEnded = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
