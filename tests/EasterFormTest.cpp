@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -671,7 +672,10 @@ int main(int argc, char** argv)
     // Off screen unless told otherwise: no display is needed.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    Application->Initialize();
+    if (const TStartResult start = Application->Initialize(); !start.Started) {
+        std::fprintf(stderr, "%s\n", start.Failure.c_str());
+        return 1;
+    }
     Application->SetDesktopIdentity("invalid.lumak3.lumak3", "lumak3");
     return RUN_ALL_TESTS();
 }
