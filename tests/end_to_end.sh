@@ -43,17 +43,18 @@ source "$(dirname "$(realpath "$0")")/support/window_waits.sh"
 # Types a first year and a number of years into the form and presses Enter.
 start_run() {
   xdotool windowfocus --sync "$form"
-  xdotool key ctrl+a; xdotool type "$1"
-  xdotool key Tab ctrl+a; xdotool type "$2"
+  xdotool key ctrl+a; xdotool type -- "$1"
+  xdotool key Tab ctrl+a; xdotool type -- "$2"
   xdotool key Return
 }
 
 mkdir "$work/run"
 cd "$work/run"
 [[ "$scenario" == enter-finished-altc ]] || echo "earlier table" >LUMAK3.REZ
-# The long runs scan every year: years far from 1900 then take microseconds
-# each, and a run of a million of them lasts seconds.
-[[ "$scenario" == enter-finished-altc ]] || export LUMAK3_EQUINOX=scan
+# A long run: the far years -2000000000 + 200000000, a table of 6.6 GB that
+# no scenario lets the run finish.
+long_first=-2000000000
+long_count=200000000
 "$program" 2>"$work/app.log" &
 app=$!
 form=$(wait_window EasterForm) ||
@@ -77,7 +78,7 @@ case "$scenario" in
     wait "$app" || fail "program exited with status $?"
     ;;
   escape-stops)
-    start_run 1000000000 1000000
+    start_run "$long_first" "$long_count"
     box=$(wait_window lumak3) || fail "no progress box"
     xdotool windowfocus --sync "$box"
     xdotool key Escape
@@ -88,7 +89,7 @@ case "$scenario" in
     kill -0 "$app" 2>/dev/null || fail "program ended"
     ;;
   sigterm)
-    start_run 1000000000 1000000
+    start_run "$long_first" "$long_count"
     wait_window lumak3 >/dev/null || fail "no progress box"
     kill -TERM "$app"
     wait_ended "SIGTERM"
@@ -102,7 +103,7 @@ case "$scenario" in
     expect_earlier_table_alone
     ;;
   close-box-during-run)
-    start_run 1000000000 1000000
+    start_run "$long_first" "$long_count"
     wait_window lumak3 >/dev/null || fail "no progress box"
     "$close_request" "$form"
     wait_ended "the close box during a run"
@@ -111,7 +112,7 @@ case "$scenario" in
     expect_earlier_table_alone
     ;;
   double-enter-on-stop)
-    start_run 1000000000 1000000
+    start_run "$long_first" "$long_count"
     box=$(wait_window lumak3) || fail "no progress box"
     xdotool windowfocus --sync "$box"
     xdotool key --delay 100 Return Return

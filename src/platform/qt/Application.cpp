@@ -63,7 +63,7 @@ TStartResult NativeInitialize(int argc, char** argv)
         if (std::string_view(argv[i]) == "-platform" && i + 1 < argc)
             platform = argv[i + 1];
     }
-    const TDisplayChoice choice = ChooseDisplay(name, platform);
+    TDisplayChoice choice = ChooseDisplay(name, platform);
     if (!choice.Failure.empty())
         return { false, choice.Failure };
     if (!choice.Platform.isEmpty())
@@ -89,6 +89,7 @@ TStartResult NativeInitialize(int argc, char** argv)
     qtArgc = static_cast<int>(qtArguments.size()) - 1;
     App = new QApplication(qtArgc, qtArguments.data());
     qInstallMessageHandler(QtHandler);
+    choice.XProbe.reset(); // Qt holds its own connection now
     Watch = new TWindowWatch;
     App->installNativeEventFilter(Watch);
     return { true, {} };

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -40,21 +41,21 @@ bool HasPlatformPlugin(std::initializer_list<const char*> Files)
 struct TDisplayCheck {
     std::string Problem;
     std::string Advice;
+    std::shared_ptr<void> XProbe; // the connection to a display that answers
 };
 
 TDisplayCheck CheckXDisplay(const std::string& Display)
 {
     if (!HasPlatformPlugin({ "libqxcb.so" }))
         return { "Qt's X11 platform plugin is missing for the X display \"" + Display + "\"",
-            "install libqt6gui6" };
+            "install libqt6gui6", {} };
     int screen = 0;
-    xcb_connection_t* connection = xcb_connect(Display.c_str(), &screen);
-    const bool answers = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    if (!answers)
+    std::shared_ptr<void> connection(xcb_connect(Display.c_str(), &screen),
+        [](void* c) { xcb_disconnect(static_cast<xcb_connection_t*>(c)); });
+    if (xcb_connection_has_error(static_cast<xcb_connection_t*>(connection.get())) != 0)
         return { "the X display \"" + Display + "\" (DISPLAY) does not answer",
-            "set DISPLAY to a running X server, or start the program under xvfb-run" };
-    return {};
+            "set DISPLAY to a running X server, or start the program under xvfb-run", {} };
+    return { {}, {}, std::move(connection) };
 }
 
 TDisplayCheck CheckWaylandDisplay(const std::string& Display)
@@ -65,7 +66,7 @@ TDisplayCheck CheckWaylandDisplay(const std::string& Display)
         if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
             return { "the Wayland display \"" + Display
                     + "\" (WAYLAND_DISPLAY) cannot be found without XDG_RUNTIME_DIR",
-                "set XDG_RUNTIME_DIR as the desktop session does" };
+                "set XDG_RUNTIME_DIR as the desktop session does", {} };
         socketPath = qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString() + '/' + Display;
     }
     sockaddr_un address {};
@@ -81,11 +82,11 @@ TDisplayCheck CheckWaylandDisplay(const std::string& Display)
     }
     if (!answers)
         return { "no Wayland compositor answers on \"" + Display + "\" (WAYLAND_DISPLAY)",
-            "set WAYLAND_DISPLAY to a running compositor's socket" };
+            "set WAYLAND_DISPLAY to a running compositor's socket", {} };
     if (!HasPlatformPlugin({ "libqwayland-generic.so", "libqwayland-egl.so" }))
         return { "Qt's Wayland platform plugin is missing for the Wayland display \"" + Display
                 + "\"",
-            "install qt6-wayland" };
+            "install qt6-wayland", {} };
     return {};
 }
 
@@ -101,29 +102,33 @@ TDisplayChoice ChooseDisplay(const char* Name, const QByteArray& UserPlatform)
         return { {},
             std::string(Name)
                 + ": no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is "
-                  "set); start it from a desktop session, or under xvfb-run" };
+                  "set); start it from a desktop session, or under xvfb-run",
+            {} };
     // The Wayland display if it answers and Qt has the plugin for it, and
     // the X display if it answers, X first in an X11 session.
     std::vector<TDisplayCheck> failed;
     QByteArrayList offered;
+    std::shared_ptr<void> xProbe;
     for (const bool waylandTurn : { true, false }) {
         const std::string& display = waylandTurn ? wayland : x11;
         if (display.empty())
             continue;
         TDisplayCheck check = waylandTurn ? CheckWaylandDisplay(display) : CheckXDisplay(display);
-        if (check.Problem.empty())
+        if (check.Problem.empty()) {
             offered.push_back(waylandTurn ? "wayland" : "xcb");
-        else
+            if (check.XProbe)
+                xProbe = check.XProbe;
+        } else
             failed.push_back(std::move(check));
     }
     if (qgetenv("XDG_SESSION_TYPE") == "x11")
         std::reverse(offered.begin(), offered.end());
     if (!offered.isEmpty())
-        return { offered.join(';'), {} };
+        return { offered.join(';'), {}, xProbe };
     std::string problems, advice;
     for (const TDisplayCheck& check : failed) {
         problems += (problems.empty() ? "" : " and ") + check.Problem;
         advice += (advice.empty() ? "" : ", or ") + check.Advice;
     }
-    return { {}, std::string(Name) + ": cannot show the window: " + problems + "; " + advice };
+    return { {}, std::string(Name) + ": cannot show the window: " + problems + "; " + advice, {} };
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <memory>
 #include <string>
 
 struct TDisplayChoice {
@@ -14,6 +15,10 @@ struct TDisplayChoice {
     // Why no display will do, as one line starting with the program's name;
     // empty when one will.
     std::string Failure;
+    // The check's connection to the X display, to be held until Qt has its
+    // own: an X server that resets when its last client leaves (Xvfb, a
+    // bare X server) refuses connections while it resets.
+    std::shared_ptr<void> XProbe;
 };
 
 // Chooses for the program Name; UserPlatform is the platform the user
