@@ -89,8 +89,10 @@ void NativeShowProgressBox(THandle Box);
 
 // ---- Work off the window's thread
 
-// Processes the window system's messages for this long: windows repaint,
-// boxes take input.
+// Processes the window system's messages for at most this long (it may
+// return once some have come): windows repaint, boxes take input.  A
+// request to quit that comes meanwhile is kept until the input is no
+// longer held.
 void NativeProcessMessagesFor(int Milliseconds);
 // Holds back, and drops, keyboard and mouse input to every window but the
 // modal box, while Hold is true.  The form's close box still asks the form

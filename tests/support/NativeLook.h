@@ -124,7 +124,7 @@ inline TBoxSeen ReadBoxOf(const std::function<void()>& Show)
 
 inline bool BusyPointerShown()
 {
-    return ::GetCursor() == ::LoadCursorW(nullptr, IDC_WAIT);
+    return ::GetCursor() == ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32514)); // IDC_WAIT
 }
 #else
 #include "platform/qt/QtHandle.h"
