@@ -7,9 +7,8 @@
 #include "Lumak3Unit1Form.h"
 
 #include <exception>
-#else
-#include <cstdio>
 #endif
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -18,7 +17,11 @@ int main(int argc, char** argv)
     if (WantsCommandLine(argc, argv))
         return RunCommandLine(argc, argv);
 #ifdef LUMAK3_WINDOW
-    Application->Initialize(argc, argv);
+    // No window system to show the window on: the one line that says why.
+    if (const TStartResult start = Application->Initialize(argc, argv); !start.Started) {
+        std::fprintf(stderr, "%s\n", start.Failure.c_str());
+        return 1;
+    }
     Application->SetDesktopIdentity("invalid.lumak3.lumak3", "lumak3");
     try {
         Application->CreateForm(EasterForm);

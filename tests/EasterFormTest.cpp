@@ -1,10 +1,10 @@
 // The window, in process on Qt's offscreen platform: layout, defaults, keys,
 // the "Finished" box, the error report and Cancel, with key clicks sent into
 // the real widgets.
-#include "LongRun.h"
 #include "Lumak3Unit1.h"
 #include "Lumak3Unit1Form.h"
 #include "ScratchDir.h"
+#include "SlowTable.h"
 #include "platform/qt/QtHandle.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -112,17 +114,23 @@ protected:
         return static_cast<QPushButton*>(QtWidget(b->Handle()));
     }
 
-    // Presses a key in a widget and returns the box the run ended with.
-    BoxSeen PressExpectingBox(
-        QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    // Does what starts a run and returns the box the run ended with.
+    BoxSeen StartExpectingBox(const std::function<void()>& start)
     {
         BoxSeen seen;
         DismissNextBox(seen);
-        QTest::keyClick(target, key, modifiers);
+        start();
         // Access keys click a moment later; the box then runs its own loop.
         for (int i = 0; i < 100 && !seen.shown; ++i)
             QTest::qWait(10);
         return seen;
+    }
+
+    // Presses a key in a widget and returns the box the run ended with.
+    BoxSeen PressExpectingBox(
+        QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        return StartExpectingBox([&] { QTest::keyClick(target, key, modifiers); });
     }
 
     TScratchDir scratch;
@@ -244,12 +252,36 @@ TEST_F(EasterFormTest, FocusStartsInFirstFieldAndTabCycles)
     }
 }
 
-TEST_F(EasterFormTest, EnterInEitherFieldRunsAndShowsFinished)
+// Each way to start a run, one after the other in one window: Enter in
+// either field (Start is the default button), Alt+S, and a click on Start.
+// Each runs the table and ends in "Finished", and the window is idle again
+// with its texts unchanged.
+TEST_F(EasterFormTest, EachWayToStartARunShowsFinished)
 {
-    for (TEdit* field : { form->Edit1, form->Edit2 }) {
+    const auto enterIn = [this](TEdit* field) {
+        return [this, field] {
+            edit(field)->setFocus();
+            QTest::keyClick(edit(field), Qt::Key_Return);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> start;
+    } ways[] = {
+        { "Enter in Edit1", enterIn(form->Edit1) },
+        { "Enter in Edit2", enterIn(form->Edit2) },
+        { "Alt+S", [this] { QTest::keyClick(window(), Qt::Key_S, Qt::AltModifier); } },
+        { "a click on Start",
+            [this] { QTest::mouseClick(button(form->Button1), Qt::LeftButton); } },
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
         fs::remove(ResultFileName);
-        QtWidget(field->Handle())->setFocus();
-        const BoxSeen box = PressExpectingBox(QtWidget(field->Handle()), Qt::Key_Return);
+        // The offscreen platform has no window manager to hand activation
+        // back when a modal box closes; a desktop does.
+        window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+        const BoxSeen box = StartExpectingBox(way.start);
         ASSERT_TRUE(box.shown);
         EXPECT_EQ(box.text, "Finished");
         EXPECT_EQ(box.title, "form_tests"); // the program's name, not the desktop entry's id
@@ -277,19 +309,6 @@ TEST_F(EasterFormTest, RunsWithTheTextsTyped)
     EXPECT_NE(file.find("\r\n      2024      24 March\r\n      2025      13 April\r\n"),
         std::string::npos);
     EXPECT_EQ(LineCount(file), 9);
-}
-
-TEST_F(EasterFormTest, AltSStartsAndStartWorksAgain)
-{
-    for (int run = 0; run < 2; ++run) {
-        // The offscreen platform has no window manager to hand activation
-        // back when a modal box closes; a desktop does.
-        window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
-        const BoxSeen box = PressExpectingBox(window(), Qt::Key_S, Qt::AltModifier);
-        ASSERT_TRUE(box.shown) << run;
-        EXPECT_EQ(box.text, "Finished");
-    }
 }
 
 TEST_F(EasterFormTest, EnterOnFocusedButtonPressesIt)
@@ -335,13 +354,22 @@ TEST_F(EasterFormTest, CancelAltCAndCloseBoxCloseWithoutTouchingFile)
     EXPECT_EQ(ReadFile(ResultFileName), "kept");
 }
 
+// In a directory whose name is not ASCII: the report shows the path as it
+// is (UTF-8, as every text of the program).
 TEST_F(EasterFormTest, IOFailureIsReportedAndWindowStays)
 {
+    const fs::path dir = scratch.Path()
+        / "Jahrb\xc3\xbc"
+          "cher";
+    fs::create_directory(dir);
+    fs::current_path(dir);
     fs::create_directory(ResultFileName);
     const BoxSeen error = PressExpectingBox(edit(form->Edit1), Qt::Key_Return);
     ASSERT_TRUE(error.shown);
     EXPECT_EQ(error.icon, QMessageBox::Critical);
-    EXPECT_TRUE(error.text.contains("LUMAK3.REZ")) << error.text.toStdString();
+    EXPECT_TRUE(error.text.contains(QString::fromUtf8("/Jahrb\xc3\xbc"
+                                                      "cher/LUMAK3.REZ")))
+        << error.text.toStdString();
     EXPECT_TRUE(error.text.contains("Is a directory")) << error.text.toStdString();
     EXPECT_NE(error.text, "Finished");
     EXPECT_FALSE(error.busyPointer);
@@ -421,88 +449,119 @@ void WatchRun(RunSeen& seen, std::function<void()> early, std::function<void(QDi
 
 const std::string EarlierTable = "the earlier table\r\n";
 
-TEST_F(EasterFormTest, LongRunShowsProgressBoxAndStopKeepsEarlierFile)
+// Each way to end a long run: Stop, Escape and the close box of the
+// progress box, and the form's close box.  The box shows what it should;
+// the form takes no input meanwhile; the run stops with no box after it,
+// and the earlier table stays, alone.  Ending by the box leaves the window
+// idle, where Enter just after the stop (a second press of Stop) starts
+// nothing and a moment later starts a run again; the form's close box
+// closes the window once the run has stopped.
+TEST_F(EasterFormTest, EachWayToEndALongRunKeepsTheEarlierTable)
 {
-    std::ofstream(ResultFileName, std::ios::binary) << EarlierTable;
-    const TScanEveryYear scanning; // a run of seconds
-    edit(form->Edit1)->setText("1000000000");
-    edit(form->Edit2)->setText("1000000");
-    RunSeen seen;
-    // The form takes no input meanwhile, before the box and with it: Alt+C
-    // and a click on Cancel would close it once the run had ended.
-    WatchRun(
-        seen, [&] { QTest::keyClick(window(), Qt::Key_C, Qt::AltModifier); },
-        [&](QDialog* box) {
-            QTest::mouseClick(button(form->Button2), Qt::LeftButton);
-            QTest::mouseClick(box->findChild<QPushButton*>(), Qt::LeftButton);
-        });
-    BoxSeen after;
-    const QPointer<QTimer> noBox = DismissNextBox(after); // none may come
-    QTest::keyClick(edit(form->Edit1), Qt::Key_Return);
+    const struct {
+        const char* name;
+        std::function<void(QDialog* box)> end;
+        bool closesForm;
+    } ways[] = {
+        { "Stop",
+            [](QDialog* box) { QTest::mouseClick(box->findChild<QPushButton*>(), Qt::LeftButton); },
+            false },
+        { "Escape", [](QDialog* box) { QTest::keyClick(box, Qt::Key_Escape); }, false },
+        { "the box's close box", [](QDialog* box) { box->close(); }, false },
+        // What the form's close box asks for; last, as it ends the window.
+        { "the form's close box", [this](QDialog*) { window()->close(); }, true },
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        std::ofstream(ResultFileName, std::ios::binary) << EarlierTable;
+        edit(form->Edit1)->setText(FarFirstYear);
+        edit(form->Edit2)->setText(FarYearCount);
+        QSignalSpy finished(window(), &QDialog::finished);
+        RunSeen seen;
+        // Alt+C and a click on Cancel would close the form once the run had
+        // ended, if it took them.
+        WatchRun(
+            seen, [&] { QTest::keyClick(window(), Qt::Key_C, Qt::AltModifier); },
+            [&](QDialog* box) {
+                QTest::mouseClick(button(form->Button2), Qt::LeftButton);
+                way.end(box);
+            });
+        BoxSeen after;
+        const QPointer<QTimer> noBox = DismissNextBox(after); // none may come
+        QTest::keyClick(edit(form->Edit1), Qt::Key_Return);
 
-    EXPECT_TRUE(seen.waitPointerBeforeBox);
-    ASSERT_TRUE(seen.boxShown);
-    EXPECT_EQ(seen.title, "form_tests");
-    EXPECT_EQ(seen.text, "Computing the Easter dates of the years 1000000000 to 1001000000");
-    EXPECT_EQ(seen.button, "Stop");
-    EXPECT_TRUE(seen.modal);
-    EXPECT_TRUE(seen.busyPointerWithBox);
-    EXPECT_GT(seen.barValue.toInt(), 0);
-    EXPECT_EQ(seen.barMaximum, 100);
-    EXPECT_EQ(seen.barName, seen.text);
-    EXPECT_EQ(seen.barLabel, seen.text);
+        EXPECT_TRUE(seen.waitPointerBeforeBox);
+        ASSERT_TRUE(seen.boxShown);
+        EXPECT_EQ(seen.title, "form_tests");
+        EXPECT_EQ(seen.text, "Computing the Easter dates of the years -2000000000 to -1800000000");
+        EXPECT_EQ(seen.button, "Stop");
+        EXPECT_TRUE(seen.modal);
+        EXPECT_TRUE(seen.busyPointerWithBox);
+        EXPECT_GT(seen.barValue.toInt(), 0);
+        EXPECT_EQ(seen.barMaximum, 100);
+        EXPECT_EQ(seen.barName, seen.text);
+        EXPECT_EQ(seen.barLabel, seen.text);
 
-    // Back to idle: no box, no pointer, the earlier table and nothing else.
-    QTest::qWait(100);
-    EXPECT_FALSE(after.shown) << after.text.toStdString();
-    delete noBox;
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(ReadFile(ResultFileName), EarlierTable);
-    EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
-    EXPECT_TRUE(window()->isVisible());
+        // No box, no pointer, the earlier table and nothing else.
+        QTest::qWait(100);
+        EXPECT_FALSE(after.shown) << after.text.toStdString();
+        delete noBox;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(ReadFile(ResultFileName), EarlierTable);
+        EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
+        EXPECT_EQ(window()->isVisible(), !way.closesForm);
+        EXPECT_EQ(
+            finished.count(), way.closesForm ? 1 : 0); // the signal that ends the program's loop
+        if (way.closesForm)
+            continue;
 
-    // Enter pressed again just after the stop (a second press of Stop)
-    // starts nothing; a moment later the window works as before.
-    edit(form->Edit1)->setText("2024");
-    edit(form->Edit2)->setText("1");
-    BoxSeen none;
-    const QPointer<QTimer> watching = DismissNextBox(none);
-    QTest::keyClick(edit(form->Edit1), Qt::Key_Return);
-    QTest::qWait(400);
-    EXPECT_FALSE(none.shown) << none.text.toStdString();
-    delete watching;
-    EXPECT_EQ(ReadFile(ResultFileName), EarlierTable);
-    const BoxSeen box = PressExpectingBox(edit(form->Edit1), Qt::Key_Return);
-    EXPECT_EQ(box.text, "Finished");
-    EXPECT_EQ(ReadFile(ResultFileName), ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ"));
+        edit(form->Edit1)->setText("2024");
+        edit(form->Edit2)->setText("1");
+        BoxSeen none;
+        const QPointer<QTimer> watching = DismissNextBox(none);
+        QTest::keyClick(edit(form->Edit1), Qt::Key_Return);
+        QTest::qWait(400);
+        EXPECT_FALSE(none.shown) << none.text.toStdString();
+        delete watching;
+        EXPECT_EQ(ReadFile(ResultFileName), EarlierTable);
+        const BoxSeen box = PressExpectingBox(edit(form->Edit1), Qt::Key_Return);
+        EXPECT_EQ(box.text, "Finished");
+        EXPECT_EQ(ReadFile(ResultFileName), ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ"));
+    }
 }
 
+// The status line of the progress box changes about once a second, so that
+// screen readers are not flooded with its changes; the bar follows every
+// tick.  The table goes to a FIFO read at 1 MB/s: about 3 % of it a second.
 TEST_F(EasterFormTest, StatusLineChangesAboutOnceASecond)
 {
-    const TScanEveryYear scanning;
-    edit(form->Edit1)->setText("1000000000");
+    const TSlowReader reader(ResultFileName);
+    edit(form->Edit1)->setText(FarFirstYear);
     edit(form->Edit2)->setText("3000000");
     // Each change of the status line's text is a change of its name that a
     // screen reader is told of; the bar's value is told of apart from it.
     // Read every 10 ms, a fifth of the box's tick.
-    int statusChanges = 0, barChanges = 0;
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> statusChanges; // when, in ms
+    int barChanges = 0;
     QString status;
     int bar = -1;
-    QTimer reader;
-    QObject::connect(&reader, &QTimer::timeout, [&] {
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
         QDialog* box = ProgressBox();
         if (!box)
             return;
-        const QList<QLabel*> labels = box->findChildren<QLabel*>();
-        const QString nowStatus = labels.last()->text();
+        const QString nowStatus = box->findChildren<QLabel*>().last()->text();
         const int nowBar = box->findChild<QProgressBar*>()->value();
-        statusChanges += nowStatus != status;
+        if (nowStatus != status && nowStatus != "Stopping...")
+            statusChanges.push_back(clock.elapsed());
         barChanges += bar >= 0 && nowBar != bar;
         status = nowStatus;
         bar = nowBar;
     });
-    reader.start(10);
+    watch.start(10);
     RunSeen seen;
     // Three seconds of the box, then Stop.
     WatchRun(seen, nullptr, [](QDialog* box) {
@@ -510,35 +569,14 @@ TEST_F(EasterFormTest, StatusLineChangesAboutOnceASecond)
             [box] { QTest::mouseClick(box->findChild<QPushButton*>(), Qt::LeftButton); });
     });
     QTest::keyClick(edit(form->Edit1), Qt::Key_Return);
-    reader.stop();
+    watch.stop();
     ASSERT_TRUE(seen.boxShown);
-    // Once when the box shows, about every second after that, and
-    // "Stopping...": a change every 50 ms tick would be some sixty.
-    EXPECT_GE(statusChanges, 3);
-    EXPECT_LE(statusChanges, 6);
+    // Once when the box shows and about every second after that: a change
+    // every 50 ms tick would be some sixty, and come 50 ms apart.
+    EXPECT_GE(statusChanges.size(), 3u);
+    for (std::size_t i = 1; i < statusChanges.size(); ++i)
+        EXPECT_GE(statusChanges[i] - statusChanges[i - 1], 900) << "change " << i;
     EXPECT_GT(barChanges, 0);
-}
-
-TEST_F(EasterFormTest, ClosingDuringARunStopsItThenCloses)
-{
-    std::ofstream(ResultFileName, std::ios::binary) << EarlierTable;
-    const TScanEveryYear scanning;
-    edit(form->Edit1)->setText("1000000000");
-    edit(form->Edit2)->setText("1000000");
-    QSignalSpy finished(window(), &QDialog::finished);
-    RunSeen seen;
-    WatchRun(seen, nullptr, [&](QDialog*) { window()->close(); }); // what the close box asks for
-    BoxSeen after;
-    const QPointer<QTimer> noBox = DismissNextBox(after);
-    QTest::keyClick(edit(form->Edit1), Qt::Key_Return);
-    ASSERT_TRUE(seen.boxShown);
-    QTest::qWait(100);
-    EXPECT_FALSE(window()->isVisible());
-    EXPECT_EQ(finished.count(), 1); // the signal that ends the program's loop
-    EXPECT_FALSE(after.shown) << after.text.toStdString();
-    delete noBox;
-    EXPECT_EQ(ReadFile(ResultFileName), EarlierTable);
-    EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
 }
 
 TEST_F(EasterFormTest, DefaultRunShowsNoProgressBox)
@@ -622,8 +660,9 @@ TEST(DialogFrame, OnWaylandTitleAndCloseBoxOnly)
     EXPECT_EQ(finishedBoxes, 1);
 
     // The progress box: its close box stops the run.
-    const TScanEveryYear scanning;
-    static_cast<QLineEdit*>(QtWidget(form.Edit1->Handle()))->setText("1000000000");
+    fs::remove(ResultFileName);
+    const TSlowReader reader(ResultFileName);
+    static_cast<QLineEdit*>(QtWidget(form.Edit1->Handle()))->setText(FarFirstYear);
     static_cast<QLineEdit*>(QtWidget(form.Edit2->Handle()))->setText("3000000");
     int progressBoxes = -1;
     QTimer poll;
@@ -653,16 +692,6 @@ TEST(DialogFrame, OnWaylandTitleAndCloseBoxOnly)
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST(BusyCursor, ShowsWaitPointerForItsLifetime)
-{
-    {
-        const TBusyCursor busy;
-        ASSERT_NE(QApplication::overrideCursor(), nullptr);
-        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    }
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -671,7 +700,10 @@ int main(int argc, char** argv)
     // Off screen unless told otherwise: no display is needed.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    Application->Initialize();
+    if (const TStartResult start = Application->Initialize(); !start.Started) {
+        std::fprintf(stderr, "%s\n", start.Failure.c_str());
+        return 1;
+    }
     Application->SetDesktopIdentity("invalid.lumak3.lumak3", "lumak3");
     return RUN_ALL_TESTS();
 }

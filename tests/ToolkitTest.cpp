@@ -1,12 +1,15 @@
 // The toolkit's behaviour on whichever back end it is built with (Qt on
 // Linux, Win32 on Windows): sizes and positions given, text kept whole,
-// fields named by their labels, ownership, and work off the window's thread.
+// fields named by their labels, ownership, the boxes, the busy pointer, and
+// work off the window's thread.
 #include "NativeLook.h"
 #include "platform/Forms.h"
+#include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -142,6 +145,61 @@ TEST(Toolkit, RunInBackgroundTicksWhileWorkRunsAndRaisesWhatItRaised)
         EXPECT_GE(ticks, c.fewestTicks) << c.workMilliseconds;
         EXPECT_LE(ticks, c.mostTicks) << c.workMilliseconds;
     }
+}
+
+// The message box and the default error report: captioned with the
+// program's name, the text as it is (UTF-8, beyond ASCII too), and nothing
+// for EAbort, the silent error.
+TEST(Toolkit, BoxesShowTheirTextsUnderTheProgramsName)
+{
+#ifdef _WIN32
+    const std::string program = "toolkit_tests";
+#else
+    const std::string program = "form_tests";
+#endif
+    const std::string failure = "I/O error creating \"/tmp/Jahrb\xc3\xbc"
+                                "cher/LUMAK3.REZ\": Is a directory";
+    const struct {
+        const char* name;
+        std::function<void()> show;
+        bool shown;
+        std::string text;
+    } cases[] = {
+        { "ShowMessage", [] { ShowMessage("Finished"); }, true, "Finished" },
+        { "an I/O error", [&] { Application->ShowException(EInOutError(failure)); }, true,
+            failure },
+        { "an I/O error escaping a handler",
+            [&] { Application->Dispatch([&] { throw EInOutError(failure); }); }, true, failure },
+        { "something else escaping a handler", [] { Application->Dispatch([] { throw 42; }); },
+            true, "Unknown error" },
+        { "EAbort", [] { Application->ShowException(EAbort()); }, false, "" },
+        { "EAbort escaping a handler", [] { Application->Dispatch([] { throw EAbort(); }); }, false,
+            "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TBoxSeen box = ReadBoxOf(c.show);
+        EXPECT_EQ(box.Shown, c.shown);
+        EXPECT_EQ(box.Text, c.text);
+        EXPECT_EQ(box.Caption, c.shown ? program : "");
+    }
+}
+
+// The busy pointer shows while any busy cursor lives: the end of an inner
+// one leaves the outer one's.
+TEST(Toolkit, BusyPointerShowsWhileAnyBusyCursorLives)
+{
+    EXPECT_FALSE(BusyPointerShown());
+    {
+        const TBusyCursor outer;
+        EXPECT_TRUE(BusyPointerShown());
+        {
+            const TBusyCursor inner;
+            EXPECT_TRUE(BusyPointerShown());
+        }
+        EXPECT_TRUE(BusyPointerShown());
+    }
+    EXPECT_FALSE(BusyPointerShown());
 }
 
 } // namespace

@@ -43,18 +43,23 @@ source "$(dirname "$(realpath "$0")")/support/window_waits.sh"
 # Types a first year and a number of years into the form and presses Enter.
 start_run() {
   xdotool windowfocus --sync "$form"
-  xdotool key ctrl+a; xdotool type "$1"
-  xdotool key Tab ctrl+a; xdotool type "$2"
+  xdotool key ctrl+a; xdotool type -- "$1"
+  xdotool key Tab ctrl+a; xdotool type -- "$2"
   xdotool key Return
 }
 
 mkdir "$work/run"
 cd "$work/run"
 [[ "$scenario" == enter-finished-altc ]] || echo "earlier table" >LUMAK3.REZ
-# The long runs scan every year: years far from 1900 then take microseconds
-# each, and a run of a million of them lasts seconds.
-[[ "$scenario" == enter-finished-altc ]] || export LUMAK3_EQUINOX=scan
-"$program" 2>"$work/app.log" &
+# A long run: two million years, 66 MB, written with every write of the
+# file held up (SLOW_WRITES_LIBRARY, tests/support/SlowWrites.c), so that
+# no scenario lets the run finish however fast the machine.
+long_first=1000000
+long_count=2000000
+preload=()
+[[ "$scenario" == enter-finished-altc ]] ||
+  preload=(env LD_PRELOAD="${SLOW_WRITES_LIBRARY:?the slow-writes library}")
+"${preload[@]}" "$program" 2>"$work/app.log" &
 app=$!
 form=$(wait_window EasterForm) ||
   fail "no EasterForm window; program $(kill -0 "$app" 2>/dev/null && echo running || echo ended): $(cat "$work/app.log")"
@@ -77,7 +82,7 @@ case "$scenario" in
     wait "$app" || fail "program exited with status $?"
     ;;
   escape-stops)
-    start_run 1000000000 1000000
+    start_run "$long_first" "$long_count"
     box=$(wait_window lumak3) || fail "no progress box"
     xdotool windowfocus --sync "$box"
     xdotool key Escape
@@ -88,7 +93,7 @@ case "$scenario" in
     kill -0 "$app" 2>/dev/null || fail "program ended"
     ;;
   sigterm)
-    start_run 1000000000 1000000
+    start_run "$long_first" "$long_count"
     wait_window lumak3 >/dev/null || fail "no progress box"
     kill -TERM "$app"
     wait_ended "SIGTERM"
@@ -102,7 +107,7 @@ case "$scenario" in
     expect_earlier_table_alone
     ;;
   close-box-during-run)
-    start_run 1000000000 1000000
+    start_run "$long_first" "$long_count"
     wait_window lumak3 >/dev/null || fail "no progress box"
     "$close_request" "$form"
     wait_ended "the close box during a run"
@@ -111,7 +116,7 @@ case "$scenario" in
     expect_earlier_table_alone
     ;;
   double-enter-on-stop)
-    start_run 1000000000 1000000
+    start_run "$long_first" "$long_count"
     box=$(wait_window lumak3) || fail "no progress box"
     xdotool windowfocus --sync "$box"
     xdotool key --delay 100 Return Return

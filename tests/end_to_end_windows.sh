@@ -44,7 +44,7 @@ activate_form() {
   sleep 0.3
 }
 # Types into the focused field, whose text Tab has selected.
-type_over() { xdotool type --delay 20 "$1"; }
+type_over() { xdotool type --delay 20 -- "$1"; }
 # Presses Enter on the form and dismisses the "Finished" box.
 expect_finished() {
   box=$(wait_window Lumak3) || fail "no \"Finished\" box"
@@ -53,11 +53,12 @@ expect_finished() {
   wait_gone Lumak3 || fail "the \"Finished\" box stayed"
 }
 
-# Years far from 1900, each scanned, a run of seconds: its progress box,
-# and its new table beside the earlier one.
+# The far years -2000000000 + 200000000, a table of 6.6 GB that no
+# scenario lets the run finish: its progress box, and its new table beside
+# the earlier one.
 start_long_run() {
-  xdotool key Tab; type_over 1000000
-  xdotool key shift+Tab; type_over 1000000000
+  xdotool key Tab; type_over 200000000
+  xdotool key shift+Tab; type_over -2000000000
   xdotool key Return
   box=$(wait_window Lumak3) || fail "no progress box"
   [[ $(ls -A | wc -l) == 2 ]] || fail "no run under way: $(ls -A | tr '\n' ' ')"
@@ -67,10 +68,7 @@ mkdir "$work/run"
 cd "$work/run"
 long_run=0
 [[ "$scenario" == escape-stops || "$scenario" == close-box-during-run ]] && long_run=1
-if ((long_run)); then
-  echo "earlier table" >LUMAK3.REZ
-  export LUMAK3_EQUINOX=scan
-fi
+((long_run)) && echo "earlier table" >LUMAK3.REZ
 "$wine" "$program" >"$work/app.log" 2>&1 &
 app=$!
 form=$(wait_window EasterForm) ||

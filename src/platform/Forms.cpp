@@ -1,12 +1,18 @@
 // The part of the toolkit that every back end shares: ownership of
-// components, the tab order, and the policy for errors that escape a
-// handler.
+// components, the controls' places as given, the tab order and the active
+// control, the boxes' texts and titles, the default error report, work off
+// the window's thread and the application's life.  The back end does what
+// the window system must, through the hooks of FormsNative.h.
 #include "platform/Forms.h"
 
 #include "platform/FormsNative.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <future>
 #include <stdexcept>
 
 // Lives to the end of the process: Run tears the window system down itself,
@@ -35,32 +41,248 @@ void TComponent::DestroyComponents()
     }
 }
 
-// ---- Tab order
+// ---- Controls
+
+TControl::TControl(TForm* AOwner, THandle AHandle)
+    : TComponent(AOwner)
+    , NativeHandle(AHandle)
+    , OwnerForm(AOwner)
+{
+    if (!NativeHandle)
+        throw std::runtime_error("The window could not be created");
+    OwnerForm->ControlList.push_back(this);
+    NativeAddControl(OwnerForm, NativeHandle);
+}
+
+TControl::~TControl()
+{
+    std::erase(OwnerForm->ControlList, this);
+}
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    Bounds.Left = ALeft;
+    Bounds.Top = ATop;
+    Bounds.Width = AWidth;
+    Bounds.Height = AHeight;
+    NativePlace(this);
+}
+
+TWinControl::TWinControl(TForm* AOwner, THandle AHandle)
+    : TControl(AOwner, AHandle)
+{
+}
+
+TWinControl::~TWinControl()
+{
+    if (Form()->ActiveControl == this)
+        Form()->ActiveControl = nullptr;
+}
 
 void TWinControl::SetTabOrder(int ATabOrder)
 {
     TabOrderValue = ATabOrder;
-    Form->ApplyTabOrder();
+    Form()->ApplyTabOrder();
+}
+
+TLabel::TLabel(TForm* AOwner)
+    : TControl(AOwner, NativeMakeLabel(AOwner))
+{
+}
+
+void TLabel::SetCaption(const std::string& ACaption)
+{
+    NativeSetText(NativeHandle, ACaption);
+    AdjustBounds();
+}
+
+void TLabel::SetFocusControl(TWinControl* AControl)
+{
+    NativeSetLabelFor(this, AControl);
+}
+
+void TLabel::AdjustBounds()
+{
+    Bounds.FitsCaption = true;
+    NativePlace(this);
+}
+
+TEdit::TEdit(TForm* AOwner)
+    : TWinControl(AOwner, NativeMakeEdit(AOwner))
+{
+}
+
+void TEdit::SetText(const std::string& AText)
+{
+    NativeSetText(NativeHandle, AText);
+}
+
+std::string TEdit::Text() const
+{
+    return NativeText(NativeHandle);
+}
+
+TButton::TButton(TForm* AOwner)
+    : TWinControl(AOwner, NativeMakeButton(AOwner, this))
+{
+}
+
+void TButton::SetCaption(const std::string& ACaption)
+{
+    NativeSetText(NativeHandle, ACaption);
+}
+
+void TButton::SetDefault(bool ADefault)
+{
+    NativeSetDefault(this, ADefault);
+}
+
+void ButtonPressed(TButton* Button)
+{
+    if (Button->OnClick)
+        Application->Dispatch([Button] { Button->OnClick(Button); });
+}
+
+// ---- TForm
+
+TForm::TForm(TComponent* AOwner)
+    : TComponent(AOwner)
+    , Window(NativeMakeForm(this))
+{
+    if (!Window)
+        throw std::runtime_error("The window could not be created");
+}
+
+TForm::~TForm()
+{
+    DestroyComponents();
+    NativeFreeForm(Window);
+}
+
+void TForm::SetCaption(const std::string& ACaption)
+{
+    NativeSetText(Window, ACaption);
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle AStyle)
+{
+    switch (AStyle) {
+    case TFormBorderStyle::bsDialog:
+        Dialog = true;
+        NativeSetDialogFrame(this);
+        break;
+    }
+}
+
+void TForm::SetPosition(int ALeft, int ATop)
+{
+    LeftValue = ALeft;
+    TopValue = ATop;
+    NativeMoveForm(this);
+}
+
+void TForm::SetClientSize(int AWidth, int AHeight)
+{
+    ClientWidthValue = AWidth;
+    ClientHeightValue = AHeight;
+    NativeSizeForm(this);
+}
+
+void TForm::SetColor(TColor AColor)
+{
+    NativeSetColor(this, AColor);
+}
+
+void TForm::SetFont(const std::string& AName, int AHeight)
+{
+    FontNameValue = AName;
+    FontHeightValue = std::abs(AHeight);
+    NativeSetFont(this);
 }
 
 void TForm::ApplyTabOrder()
 {
     std::vector<TWinControl*> ordered;
-    for (TWinControl* c : TabControls)
-        if (c->TabOrder() >= 0)
-            ordered.push_back(c);
+    for (TControl* c : ControlList)
+        if (auto* w = dynamic_cast<TWinControl*>(c); w && w->TabOrder() >= 0)
+            ordered.push_back(w);
     std::stable_sort(ordered.begin(), ordered.end(),
         [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
     NativeSetTabOrder(ordered);
 }
 
-// ---- Errors that escape a handler
+void TForm::SetActiveControl(TWinControl* AControl)
+{
+    ActiveControl = AControl;
+    NativeFocus(AControl);
+}
+
+void TForm::Show()
+{
+    NativeShowForm(this);
+    if (ActiveControl)
+        NativeFocus(ActiveControl);
+}
+
+void TForm::Close()
+{
+    NativeCloseForm(this);
+}
+
+bool FormMayClose(TForm* Form)
+{
+    bool canClose = true;
+    if (Form->OnCloseQuery)
+        Application->Dispatch([&] { Form->OnCloseQuery(Form, canClose); });
+    return canClose;
+}
+
+// ---- TApplication
+
+TApplication::TApplication()
+    : TComponent(nullptr)
+{
+}
+
+TApplication::~TApplication()
+{
+    DestroyComponents();
+}
+
+TStartResult TApplication::Initialize(int argc, char** argv)
+{
+    static const TStartResult started = NativeInitialize(argc, argv);
+    return started;
+}
+
+void TApplication::Run()
+{
+    if (!MainForm)
+        return;
+    MainForm->Show();
+    NativeRunLoop(MainForm);
+    DestroyComponents();
+    MainForm = nullptr;
+    NativeShutdown();
+}
+
+void TApplication::SetDesktopIdentity(const std::string& DesktopFileId, const std::string& IconName)
+{
+    NativeSetDesktopIdentity(DesktopFileId, IconName);
+}
+
+std::string TApplication::Title() const
+{
+    return NativeProgramName();
+}
+
+// ---- Boxes and errors
 
 void TApplication::ShowException(const std::exception& E)
 {
     if (dynamic_cast<const EAbort*>(&E))
         return;
-    NativeShowError(E.what());
+    NativeMessageBox(Title(), E.what(), true);
 }
 
 void TApplication::Dispatch(const std::function<void()>& Handler)
@@ -74,4 +296,109 @@ void TApplication::Dispatch(const std::function<void()>& Handler)
     } catch (...) {
         ShowException(std::runtime_error("Unknown error"));
     }
+}
+
+void ShowMessage(const std::string& Msg)
+{
+    NativeMessageBox(Application->Title(), Msg, false);
+}
+
+namespace {
+
+int BusyCount = 0; // busy pointers alive
+
+} // namespace
+
+TBusyCursor::TBusyCursor()
+{
+    if (BusyCount++ == 0)
+        NativeBusyPointer(true);
+}
+
+TBusyCursor::~TBusyCursor()
+{
+    if (--BusyCount == 0)
+        NativeBusyPointer(false);
+}
+
+// ---- Work off the window's thread
+
+namespace {
+
+// Input that arrives just as work ends belongs to it (a second press of
+// Stop, a key held down): dropped for this long after it.
+constexpr int AfterWorkMilliseconds = 300;
+
+} // namespace
+
+void RunInBackground(
+    const std::function<void()>& Work, const std::function<void()>& OnTick, int TickMilliseconds)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::chrono::milliseconds tick(TickMilliseconds);
+    std::future<void> work = std::async(std::launch::async, Work);
+    const auto ended
+        = [&work] { return work.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    // Most runs end within a tick and show nothing, as if run right here.
+    if (work.wait_for(tick) != std::future_status::ready) {
+        // The forms take no keys or clicks meanwhile; windows repaint, and a
+        // box the ticks show takes input.
+        NativeHoldInput(true);
+        auto next = Clock::now() + tick;
+        while (!ended()) {
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
+            NativeProcessMessagesFor(static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+            if (ended())
+                break;
+            if (Clock::now() >= next) {
+                Application->Dispatch(OnTick);
+                next += tick;
+            }
+        }
+        NativeHoldInput(false);
+        NativeDropInputFor(AfterWorkMilliseconds);
+    }
+    work.get(); // raises what Work raised
+}
+
+// ---- TProgressBox
+
+TProgressBox::TProgressBox(const std::string& Text, const std::string& ButtonCaption)
+    : Window(NativeMakeProgressBox(
+        this, Application->MainForm, Application->Title(), Text, ButtonCaption))
+{
+    if (!Window)
+        throw std::runtime_error("The window could not be created");
+}
+
+TProgressBox::~TProgressBox()
+{
+    NativeFreeProgressBox(Window);
+}
+
+void TProgressBox::SetPosition(int Percent)
+{
+    NativeSetProgress(Window, std::clamp(Percent, 0, 100));
+}
+
+void TProgressBox::SetStatus(const std::string& Status)
+{
+    NativeSetProgressStatus(Window, Status);
+}
+
+void TProgressBox::SetButtonEnabled(bool Enabled)
+{
+    NativeEnableProgressButton(Window, Enabled);
+}
+
+void TProgressBox::Show()
+{
+    NativeShowProgressBox(Window);
+}
+
+void ProgressStopped(TProgressBox* Box)
+{
+    if (Box->OnStop)
+        Application->Dispatch(Box->OnStop);
 }

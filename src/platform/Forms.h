@@ -1,14 +1,14 @@
 // A small form-and-handler toolkit: the application object, forms, labels,
 // single-line edits and push buttons, the modal message box and the default
 // report of an error that escapes a handler.  What every window system
-// shares is in Forms.cpp; each window system has a back end of its own
-// (qt/ on Linux), chosen when building, and nothing here names it.  Nothing
-// here knows about Easter.
+// shares, the state and the policy, is in Forms.cpp; each window system has
+// a back end of its own (qt/ on Linux, win32/ on Windows), chosen when
+// building, which implements the hooks of FormsNative.h, and nothing here
+// names it.  Nothing here knows about Easter.
 #pragma once
 
 #include <exception>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +43,14 @@ private:
 
 class TForm;
 
+// A place on a form, in pixels at 96 dots per inch (the design's scale):
+// the window system scales it to its own.
+struct TDesignBounds {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    // A label sized to its caption keeps only its left and top.
+    bool FitsCaption = false;
+};
+
 // A control on a form: position and size in pixels within the form's client area.
 class TControl : public TComponent {
 public:
@@ -51,13 +59,25 @@ public:
     {
         return NativeHandle;
     }
+    TForm* Form() const
+    {
+        return OwnerForm;
+    }
+    // The place given, as given.
+    const TDesignBounds& DesignBounds() const
+    {
+        return Bounds;
+    }
 
 protected:
     // Takes the back end's control, made for AOwner.
     TControl(TForm* AOwner, THandle AHandle);
-    // Where the controls of a form go, for making them.
-    static THandle ClientOf(TForm* AForm);
+    ~TControl() override;
     THandle NativeHandle;
+    TDesignBounds Bounds;
+
+private:
+    TForm* OwnerForm;
 };
 
 // A control that takes the focus, in its form's tab order.
@@ -71,9 +91,9 @@ public:
 
 protected:
     TWinControl(TForm* AOwner, THandle AHandle);
+    ~TWinControl() override;
 
 private:
-    TForm* Form;
     int TabOrderValue = -1;
 };
 
@@ -137,14 +157,50 @@ public:
     void Show();
     // Asks the form to close: OnCloseQuery may refuse.
     void Close();
-    THandle Handle() const;
+    THandle Handle() const
+    {
+        return Window;
+    }
+
+    // What was given, as given (at 96 dots per inch), for the back end.
+    int Left() const
+    {
+        return LeftValue;
+    }
+    int Top() const
+    {
+        return TopValue;
+    }
+    int ClientWidth() const
+    {
+        return ClientWidthValue;
+    }
+    int ClientHeight() const
+    {
+        return ClientHeightValue;
+    }
+    const std::string& FontName() const
+    {
+        return FontNameValue;
+    }
+    // In pixels, positive; 0 for the window system's own font.
+    int FontHeight() const
+    {
+        return FontHeightValue;
+    }
+    bool IsDialog() const
+    {
+        return Dialog;
+    }
+    // Its controls, in the order they were made.
+    const std::vector<TControl*>& Controls() const
+    {
+        return ControlList;
+    }
 
     // Asked before the form closes, by Close or by the window's close box;
     // setting CanClose to false keeps it open.
     std::function<void(TObject* Sender, bool& CanClose)> OnCloseQuery;
-
-    // The back end's part of the form.
-    struct TNative;
 
 private:
     friend class TWinControl;
@@ -152,9 +208,21 @@ private:
     // Gives the controls with a tab order that order, the lowest first.
     void ApplyTabOrder();
 
-    std::unique_ptr<TNative> Native;
+    THandle Window = nullptr;
     TWinControl* ActiveControl = nullptr;
-    std::vector<TWinControl*> TabControls;
+    std::vector<TControl*> ControlList;
+    int LeftValue = 0, TopValue = 0;
+    int ClientWidthValue = 0, ClientHeightValue = 0;
+    std::string FontNameValue;
+    int FontHeightValue = 0;
+    bool Dialog = false;
+};
+
+// What Initialize reports: whether the window system started, and if not,
+// the one line that says why.
+struct TStartResult {
+    bool Started = false;
+    std::string Failure;
 };
 
 // The application object: one per program.
@@ -165,11 +233,12 @@ public:
 
     // Starts the window system.  On Linux: Wayland where the session's
     // display answers and Qt has its plugin, else X11, unless QT_QPA_PLATFORM
-    // names Qt's platform; when no display can be opened the program ends
-    // with status 1 and one line on stderr naming the display and what to
-    // install or set.  The window system's own command-line arguments
-    // (-platform, -style, -reverse) are passed on to it.
-    void Initialize(int argc = 0, char** argv = nullptr);
+    // names Qt's platform; when no display can be opened it reports the
+    // failure as one line naming the display and what to install or set,
+    // for the caller to show before it ends.  The window system's own
+    // command-line arguments (-platform, -style, -reverse) are passed on to
+    // it.
+    [[nodiscard]] TStartResult Initialize(int argc = 0, char** argv = nullptr);
     // Creates a form owned by the application; the first one is the main form.
     template <class T> void CreateForm(T*& Reference)
     {
@@ -197,12 +266,6 @@ public:
     void Dispatch(const std::function<void()>& Handler);
 
     TForm* MainForm = nullptr;
-
-    // The back end's part of the application.
-    struct TNative;
-
-private:
-    std::unique_ptr<TNative> Native;
 };
 
 extern TApplication* Application;
@@ -246,13 +309,13 @@ public:
     void SetStatus(const std::string& Status);
     void SetButtonEnabled(bool Enabled);
     void Show();
-    THandle Handle() const;
+    THandle Handle() const
+    {
+        return Window;
+    }
 
     std::function<void()> OnStop;
 
-    // The back end's part of the box.
-    struct TNative;
-
 private:
-    std::unique_ptr<TNative> Native;
+    THandle Window = nullptr;
 };

@@ -1,5 +1,10 @@
-// What the shared part of the toolkit asks of a back end, beside the
-// members of Forms.h that each back end defines itself.
+// The hooks between the shared part of the toolkit (Forms.cpp) and a back
+// end (qt/, win32/).  The shared part keeps the state (ownership, the tab
+// order, the active control, the places as given at 96 dots per inch) and
+// the policy (the boxes' texts and titles, the error report, work off the
+// window's thread, the application's life); a back end only makes, changes
+// and reads its window system's objects, as these hooks ask.  Each back end
+// defines every Native* function below, and nothing else of Forms.h.
 #pragma once
 
 #include "platform/Forms.h"
@@ -7,9 +12,102 @@
 #include <string>
 #include <vector>
 
+// ---- The application
+
+// Starts the window system with the program's arguments; on failure, the
+// one line that says why (the program's name first).
+TStartResult NativeInitialize(int argc, char** argv);
+// Processes messages until the main form has closed.
+void NativeRunLoop(TForm* MainForm);
+// Shuts the window system down, once the forms are gone.
+void NativeShutdown();
+// The program's name, which captions its boxes.
+std::string NativeProgramName();
+// How the desktop knows the program (see TApplication::SetDesktopIdentity).
+void NativeSetDesktopIdentity(const std::string& DesktopFileId, const std::string& IconName);
+
+// ---- Forms
+
+// Makes the window of a form, hidden, and destroys it with its controls.
+THandle NativeMakeForm(TForm* Form);
+void NativeFreeForm(THandle Window);
+// Gives the form the dialog frame (TFormBorderStyle::bsDialog).
+void NativeSetDialogFrame(TForm* Form);
+// Moves the form to its Left and Top; sizes it to its client size.
+void NativeMoveForm(TForm* Form);
+void NativeSizeForm(TForm* Form);
+void NativeSetColor(TForm* Form, TColor Color);
+// Gives the form and its controls its font.
+void NativeSetFont(TForm* Form);
+// Shows the form and brings it to the front.
+void NativeShowForm(TForm* Form);
+// Closes the form as its close box would: the back end asks FormMayClose.
+void NativeCloseForm(TForm* Form);
+
+// ---- Controls
+
+THandle NativeMakeLabel(TForm* Form);
+THandle NativeMakeEdit(TForm* Form);
+// A button whose presses call ButtonPressed.
+THandle NativeMakeButton(TForm* Form, TButton* Button);
+// Puts a control on its form: its font, and it shows with the form.
+void NativeAddControl(TForm* Form, THandle Control);
+// Puts a control at its design bounds (for a label that fits its caption,
+// at their left and top, in the size of its caption).
+void NativePlace(TControl* Control);
+// A form's caption, a control's text or caption.
+void NativeSetText(THandle Object, const std::string& Text);
+std::string NativeText(THandle Object);
+void NativeSetDefault(TButton* Button, bool Default);
+// Names Control by Label for screen readers.
+void NativeSetLabelFor(TLabel* Label, TWinControl* Control);
 // Puts the controls of one form into its tab order, in this order.
 void NativeSetTabOrder(const std::vector<TWinControl*>& Controls);
+// Gives the control the focus; while its form is hidden, the control takes
+// the focus when the form is shown, or nothing happens (Show gives it then).
+void NativeFocus(TWinControl* Control);
 
-// The default report of an error: a modal box with the error icon and the
-// text, captioned with the application's title.
-void NativeShowError(const std::string& Text);
+// ---- Boxes and the pointer
+
+// A modal box with an OK button, centred on the screen: the text, with the
+// error icon for an error.
+void NativeMessageBox(const std::string& Caption, const std::string& Text, bool Error);
+// The busy pointer over the program's windows, or the usual one.
+void NativeBusyPointer(bool Busy);
+
+// The progress box's window, hidden, over Over (or centred on the screen
+// without it); the button, Escape and the close box call ProgressStopped.
+THandle NativeMakeProgressBox(TProgressBox* Box, TForm* Over, const std::string& Caption,
+    const std::string& Text, const std::string& ButtonCaption);
+void NativeFreeProgressBox(THandle Box);
+void NativeSetProgress(THandle Box, int Percent);
+void NativeSetProgressStatus(THandle Box, const std::string& Status);
+void NativeEnableProgressButton(THandle Box, bool Enabled);
+// Shows the box, modal, with the focus on its button; while it shows, the
+// busy pointer is one that takes input.
+void NativeShowProgressBox(THandle Box);
+
+// ---- Work off the window's thread
+
+// Processes the window system's messages for at most this long (it may
+// return once some have come): windows repaint, boxes take input.  A
+// request to quit that comes meanwhile is kept until the input is no
+// longer held.
+void NativeProcessMessagesFor(int Milliseconds);
+// Holds back, and drops, keyboard and mouse input to every window but the
+// modal box, while Hold is true.  The form's close box still asks the form
+// to close.
+void NativeHoldInput(bool Hold);
+// Drops the input queued now and what arrives for this long, but a box
+// shown meanwhile takes input at once.
+void NativeDropInputFor(int Milliseconds);
+
+// ---- What the back ends call: the events, dispatched here
+
+// A button was pressed: its OnClick, through Dispatch.
+void ButtonPressed(TButton* Button);
+// The form is asked to close: OnCloseQuery, through Dispatch.  True when
+// it may close.
+bool FormMayClose(TForm* Form);
+// The progress box's button, Escape or close box: its OnStop, through Dispatch.
+void ProgressStopped(TProgressBox* Box);

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    Application->Initialize(argc, argv);
+    if (const TStartResult start = Application->Initialize(argc, argv); !start.Started) {
+        std::fprintf(stderr, "%s\n", start.Failure.c_str());
+        return 1;
+    }
     return RUN_ALL_TESTS();
 }

@@ -5,7 +5,10 @@
 
 #include "platform/Forms.h"
 
+#include <QString>
 #include <QWidget>
+
+#include <string>
 
 inline QWidget* QtWidget(THandle Handle)
 {
@@ -15,4 +18,10 @@ inline QWidget* QtWidget(THandle Handle)
 inline THandle HandleOf(QWidget* Widget)
 {
     return reinterpret_cast<THandle>(Widget);
+}
+
+// A text of the toolkit, UTF-8, as Qt's.
+inline QString QtText(const std::string& Text)
+{
+    return QString::fromStdString(Text);
 }

@@ -1,0 +1,146 @@
+// The application on Qt: starting Qt on the display chosen, its message
+// loop and its end, the program's names, the message boxes and the busy
+// pointer.
+#include "platform/FormsNative.h"
+#include "platform/qt/DialogFrame.h"
+#include "platform/qt/Display.h"
+#include "platform/qt/QtHandle.h"
+#include "platform/qt/WindowWatch.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDialog>
+#include <QIcon>
+#include <QMessageBox>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+// Left to the end of the process unless Run shuts Qt down: a static object
+// would be destroyed after Qt's own statics.
+QApplication* App = nullptr;
+TWindowWatch* Watch = nullptr;
+
+// The one line for a display that fails Qt all the same, and the message
+// handler in place before.
+std::string StartFailure;
+QtMessageHandler QtHandler = nullptr;
+
+// While QApplication is made: Qt's fatal error on a display that fails it
+// all the same becomes that line and status 1, and Qt's notes on the
+// platform plugins it tried are dropped (the line says what failed; a
+// platform that serves needs no note).  Qt aborts the process after a
+// fatal message, so this _exit is the only way out there: no caller can be
+// told; everything else that fails to start is returned to the caller.
+void StartMessageHandler(QtMsgType Type, const QMessageLogContext& Context, const QString& Message)
+{
+    if (Type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", StartFailure.c_str());
+        std::fflush(stderr);
+        _exit(1);
+    }
+    if (Context.category && std::strncmp(Context.category, "qt.qpa.", 7) == 0)
+        return;
+    QtHandler(Type, Context, Message);
+}
+
+} // namespace
+
+TStartResult NativeInitialize(int argc, char** argv)
+{
+    const char* name = program_invocation_short_name;
+    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    // The window system's own arguments (-platform, -style, -reverse) go to
+    // Qt as they are.
+    std::vector<char*> arguments { program_invocation_name };
+    for (int i = 1; i < argc; ++i) {
+        arguments.push_back(argv[i]);
+        if (std::string_view(argv[i]) == "-platform" && i + 1 < argc)
+            platform = argv[i + 1];
+    }
+    TDisplayChoice choice = ChooseDisplay(name, platform);
+    if (!choice.Failure.empty())
+        return { false, choice.Failure };
+    if (!choice.Platform.isEmpty())
+        platform = choice.Platform;
+    StartFailure = std::string(name)
+        + ": cannot show the window: Qt could not start the window system \""
+        + platform.toStdString() + "\" (DISPLAY \"" + qEnvironmentVariable("DISPLAY").toStdString()
+        + "\", WAYLAND_DISPLAY \"" + qEnvironmentVariable("WAYLAND_DISPLAY").toStdString()
+        + "\"); set DISPLAY or WAYLAND_DISPLAY to a running display, or QT_QPA_PLATFORM to a "
+          "platform Qt has";
+    QtHandler = qInstallMessageHandler(StartMessageHandler);
+
+    // Qt keeps the arguments for the application's life: the program's
+    // name, the platform chosen here, the window system's own arguments.
+    static QByteArray platformName = platform;
+    static char platformOption[] = "-platform";
+    if (!choice.Platform.isEmpty())
+        arguments.insert(arguments.begin() + 1, { platformOption, platformName.data() });
+    static std::vector<char*> qtArguments;
+    qtArguments = arguments;
+    qtArguments.push_back(nullptr);
+    static int qtArgc;
+    qtArgc = static_cast<int>(qtArguments.size()) - 1;
+    App = new QApplication(qtArgc, qtArguments.data());
+    qInstallMessageHandler(QtHandler);
+    choice.XProbe.reset(); // Qt holds its own connection now
+    Watch = new TWindowWatch;
+    App->installNativeEventFilter(Watch);
+    return { true, {} };
+}
+
+void NativeRunLoop(TForm* MainForm)
+{
+    QObject::connect(static_cast<QDialog*>(QtWidget(MainForm->Handle())), &QDialog::finished, App,
+        &QCoreApplication::quit);
+    App->setQuitOnLastWindowClosed(true);
+    App->exec();
+}
+
+void NativeShutdown()
+{
+    App->removeNativeEventFilter(Watch);
+    delete App;
+    App = nullptr;
+    delete Watch;
+    Watch = nullptr;
+}
+
+std::string NativeProgramName()
+{
+    return program_invocation_short_name;
+}
+
+void NativeSetDesktopIdentity(const std::string& DesktopFileId, const std::string& IconName)
+{
+    // Qt's X11 windows take WM_CLASS from RESOURCE_NAME and the application
+    // name, its Wayland windows the app id from the desktop file name.
+    qputenv("RESOURCE_NAME", QByteArray::fromStdString(DesktopFileId));
+    QCoreApplication::setApplicationName(QtText(DesktopFileId));
+    QGuiApplication::setDesktopFileName(QtText(DesktopFileId));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QtText(IconName), QIcon(QtText(":/icons/" + IconName + ".svg"))));
+}
+
+void NativeMessageBox(const std::string& Caption, const std::string& Text, bool Error)
+{
+    QMessageBox box(Error ? QMessageBox::Critical : QMessageBox::NoIcon, QtText(Caption),
+        QtText(Text), QMessageBox::Ok);
+    if (TDialogFrame::Wanted())
+        new TDialogFrame(&box);
+    box.exec();
+}
+
+void NativeBusyPointer(bool Busy)
+{
+    if (Busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}

@@ -1,0 +1,95 @@
+// Work off the window's thread on Qt: the messages processed meanwhile, and
+// the input held back from the forms during the work and dropped just after.
+#include "platform/FormsNative.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// Keeps keyboard and mouse input from every window but the modal box, if
+// one is up, for its lifetime: dropped, never delivered later.
+class TInputBlocker : public QObject {
+public:
+    TInputBlocker()
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return !InModalBox(watched);
+        default:
+            return false;
+        }
+    }
+
+private:
+    static bool InModalBox(QObject* watched)
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return false;
+        if (watched == modal->windowHandle())
+            return true;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        return widget && (widget == modal || modal->isAncestorOf(widget));
+    }
+};
+
+std::unique_ptr<TInputBlocker> Held;
+
+} // namespace
+
+void NativeProcessMessagesFor(int Milliseconds)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QEventLoop loop;
+    QTimer::singleShot(Milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+    // Once the application is told to quit, every loop ends at once: the
+    // rest of the time is waited out.
+    if (const qint64 left = Milliseconds - elapsed.elapsed(); left > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(left));
+}
+
+void NativeHoldInput(bool Hold)
+{
+    if (Hold)
+        Held = std::make_unique<TInputBlocker>();
+    else
+        Held.reset();
+}
+
+void NativeDropInputFor(int Milliseconds)
+{
+    // What is queued now goes through the blocker at once; what comes later
+    // meets it until it goes.  A box shown meanwhile is modal, and the
+    // blocker lets its input through.
+    auto* blocker = new TInputBlocker;
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+    QTimer::singleShot(Milliseconds, blocker, &QObject::deleteLater);
+}

@@ -1,0 +1,137 @@
+// The application on Win32: its start, the message loop and the dialog
+// keys, the program's name, the message boxes, and the messages and input
+// while work runs off the window's thread.
+#include "platform/FormsNative.h"
+#include "platform/win32/Win32.h"
+
+#include <optional>
+
+namespace {
+
+// The form whose keys and clicks are held back while work runs off the
+// window's thread; until when input is dropped after the work; and a quit
+// that came meanwhile, to be made again once the work has ended.
+HWND HeldForm = nullptr;
+bool DroppingInput = false;
+DWORD DropInputUntil = 0;
+std::optional<int> PendingQuit;
+
+// Keys, and the mouse inside a window's client area.
+bool IsClientInput(UINT Message)
+{
+    return (Message >= WM_KEYFIRST && Message <= WM_KEYLAST)
+        || (Message >= WM_MOUSEFIRST && Message <= WM_MOUSELAST);
+}
+
+bool IsInput(UINT Message)
+{
+    return IsClientInput(Message) || Message == WM_NCLBUTTONDOWN;
+}
+
+// Handles one message of the program's loops: the dialog keys of the
+// program's windows, the form's input held back during work (its frame, and
+// so its close box, still works), and input dropped for a moment after it.
+void HandleMessage(MSG& Message)
+{
+    if (HeldForm && IsClientInput(Message.message) && Message.hwnd
+        && ::GetAncestor(Message.hwnd, GA_ROOT) == HeldForm)
+        return;
+    if (DroppingInput && IsInput(Message.message)) {
+        if (static_cast<LONG>(::GetTickCount() - DropInputUntil) < 0)
+            return;
+        DroppingInput = false;
+    }
+    if (HWND root = Message.hwnd ? ::GetAncestor(Message.hwnd, GA_ROOT) : nullptr;
+        root && ::GetPropW(root, DialogProperty) && ::IsDialogMessageW(root, &Message))
+        return;
+    ::TranslateMessage(&Message);
+    ::DispatchMessageW(&Message);
+}
+
+} // namespace
+
+TStartResult NativeInitialize(int /*argc*/, char** /*argv*/)
+{
+    // The program is a console program, for its command line.  Started on
+    // its own (from the Start menu or Explorer) it has a console of its own,
+    // which the window does not need.
+    DWORD processes[2];
+    if (::GetConsoleProcessList(processes, 2) == 1)
+        ::FreeConsole();
+    RegisterClasses();
+    return { true, {} };
+}
+
+void NativeRunLoop(TForm* /*MainForm*/)
+{
+    MSG message;
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0)
+        HandleMessage(message);
+}
+
+void NativeShutdown()
+{
+    // Nothing to shut down: the window classes stay for the process.
+}
+
+std::string NativeProgramName()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
+    if (const auto dot = name.find_last_of(L'.'); dot != std::wstring::npos && dot > 0)
+        name.resize(dot);
+    return Utf8(name);
+}
+
+void NativeSetDesktopIdentity(const std::string& /*DesktopFileId*/, const std::string& /*IconName*/)
+{
+    // On Windows the executable carries its name and icon in its resources.
+}
+
+void NativeMessageBox(const std::string& Caption, const std::string& Text, bool Error)
+{
+    ::MessageBoxW(MainWindow(), Wide(Text).c_str(), Wide(Caption).c_str(),
+        MB_OK | (Error ? MB_ICONERROR : 0));
+}
+
+// ---- Work off the window's thread
+
+void NativeProcessMessagesFor(int Milliseconds)
+{
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(Milliseconds), QS_ALLINPUT);
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PendingQuit = static_cast<int>(message.wParam);
+            continue;
+        }
+        HandleMessage(message);
+    }
+}
+
+void NativeHoldInput(bool Hold)
+{
+    // The form takes no keys or clicks, though its frame still moves it and
+    // its close box asks it to close.
+    HeldForm = Hold ? MainWindow() : nullptr;
+    if (!Hold && PendingQuit) {
+        ::PostQuitMessage(*PendingQuit);
+        PendingQuit.reset();
+    }
+}
+
+void NativeDropInputFor(int Milliseconds)
+{
+    // What the program's own loops meet; a message box's loop is its own,
+    // so a box that follows takes input at once.
+    DroppingInput = true;
+    DropInputUntil = ::GetTickCount() + static_cast<DWORD>(Milliseconds);
+}

@@ -1,0 +1,66 @@
+// What the files of the Win32 back end share: handles, lengths at the
+// system's density, the program's window classes, and the messages every
+// window of the program handles alike.
+#pragma once
+
+#include "platform/Forms.h"
+#include "platform/windows/Unicode.h"
+
+#include <commctrl.h>
+
+#include <string>
+
+inline HWND Hwnd(THandle Handle)
+{
+    return reinterpret_cast<HWND>(Handle);
+}
+
+inline THandle HandleOf(HWND Window)
+{
+    return reinterpret_cast<THandle>(Window);
+}
+
+// A window's text.
+std::wstring TextOf(HWND Window);
+
+// The system's dots per inch; those of the monitor a window is on, where
+// Windows tells them (from Windows 10 1607), else the system's.
+int SystemDpi();
+int DpiOf(HWND Window);
+
+// A length given at 96 dots per inch, at Dpi.
+inline int Scaled(int Length, int Dpi)
+{
+    return ::MulDiv(Length, Dpi, 96);
+}
+
+// The frame around a window's client area of the given size, at Dpi.
+SIZE FrameSize(HWND Window, int ClientWidth, int ClientHeight, int Dpi);
+// The size of a control's caption in its font.
+SIZE CaptionSize(HWND Control);
+
+// The program's window classes, registered once; and the style of its
+// dialogs: title and close box only, and no sizing frame.
+constexpr const wchar_t* FormClass = L"Lumak3Form";
+constexpr const wchar_t* BoxClass = L"Lumak3ProgressBox";
+constexpr DWORD DialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD DialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+void RegisterClasses();
+LRESULT CALLBACK FormProcedure(HWND Window, UINT Message, WPARAM W, LPARAM L);
+LRESULT CALLBACK BoxProcedure(HWND Window, UINT Message, WPARAM W, LPARAM L);
+
+// Marks the program's own dialogs, whose keys IsDialogMessageW handles.
+constexpr const wchar_t* DialogProperty = L"Lumak3Dialog";
+// The first id of the buttons in a form's or a box's commands.
+constexpr WORD FirstButtonId = 100;
+
+// The main form's window, or nullptr.
+HWND MainWindow();
+// The dots per inch a form is laid out at.
+int FormDpi(HWND Form);
+
+// What the program's windows, forms and progress boxes, handle alike: the
+// object a window is made for, kept from its creation (GWLP_USERDATA);
+// labels on the face colour; the busy pointer (over a box, one that takes
+// input).  True, with Result set, for a message handled here.
+bool SharedMessage(HWND Window, UINT Message, WPARAM W, LPARAM L, bool TakesInput, LRESULT& Result);
