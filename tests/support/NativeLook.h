@@ -22,10 +22,6 @@ struct TBoxSeen {
 };
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 inline HWND HwndOf(THandle Handle)

@@ -3,12 +3,6 @@
 // handler here: it is marked for deletion until it is put in place.
 #include "platform/Process.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <atomic>
