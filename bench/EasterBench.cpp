@@ -95,6 +95,24 @@ BENCHMARK_CAPTURE(BM_Run, Far_years, FarYears, false, 0)
     ->Iterations(5)
     ->Repetitions(5);
 
+// The same runs writing the compare table, the churches' dates beside.
+void BM_CompareRun(benchmark::State& state, TYearRange years)
+{
+    const TScratchDir scratch;
+    TTableOutput compare;
+    compare.Compare = true;
+    for (auto _ : state)
+        EasterTableRun(years, nullptr, compare);
+}
+BENCHMARK_CAPTURE(BM_CompareRun, Default_years, DefaultYears)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(5);
+BENCHMARK_CAPTURE(BM_CompareRun, Million_years, MillionYears)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3);
+
 // The equinox years by the plain C hourly scan, every year, on one thread:
 // the computation alone, without the rest of the row or any writing.
 void BM_PlainCScan(benchmark::State& state, TYearRange years)
@@ -258,6 +276,11 @@ int main(int argc, char** argv)
         ms("BM_Run/Default_years"), ms("BM_Run/Equinox_years/"),
         ms("BM_Run/Equinox_years_one_thread"), ms("BM_Run/Equinox_years_every_year"),
         ms("BM_PlainCScan/Equinox_years"), ms("BM_Run/Million_years"), ms("BM_Run/Far_years"));
+    std::printf("Compare tables / ordinary tables of the same years: defaults %.2f, a million "
+                "years from 1950 %.2f (%.1f ms)\n",
+        at("BM_CompareRun/Default_years") / at("BM_Run/Default_years"),
+        at("BM_CompareRun/Million_years") / at("BM_Run/Million_years"),
+        ms("BM_CompareRun/Million_years"));
     double runMs = 0, writeMs = 0;
     const double ratio = PairedGigabyte(7, &runMs, &writeMs);
     std::printf("Years -2000000000 .. -1967000001 (33,000,000 rows, at least %s), 7 pairs: the "

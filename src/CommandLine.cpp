@@ -39,6 +39,8 @@ constexpr std::string_view Usage
       "  -n, --count=N        number of years after the first (default 100); 0 or\n"
       "                       below gives the first year alone\n"
       "  -o, --output=FILE    the file (default LUMAK3.REZ; - for standard output)\n"
+      "      --compare        beside each date, the Gregorian and the Orthodox\n"
+      "                       Easter, marked G or O where they differ\n"
       "  -h, --help           show this help and exit\n"
       "  -V, --version        show the version and exit\n"
       "\n"
@@ -87,7 +89,7 @@ bool IsShortValueOption(std::string_view arg)
 TCommand Parse(int argc, const char* const* argv)
 {
     TCommand command;
-    bool writeOptionGiven = false; // --first, --count or --output
+    bool writeOptionGiven = false; // --first, --count, --output or --compare
     std::optional<std::string> operand; // the first argument that is no option
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -136,7 +138,9 @@ TCommand Parse(int argc, const char* const* argv)
             writeOptionGiven = true;
             continue;
         }
-        if (inlineValue && (name == "--write" || name == "--help" || name == "--version"))
+        if (inlineValue
+            && (name == "--write" || name == "--compare" || name == "--help"
+                || name == "--version"))
             throw EUsage(std::string("option '") + std::string(name) + "' takes no value");
         if (is("-h", "--help")) {
             command.Help = true;
@@ -144,6 +148,10 @@ TCommand Parse(int argc, const char* const* argv)
         }
         if (is(nullptr, "--write"))
             command.Write = true;
+        else if (is(nullptr, "--compare")) {
+            command.Output.Compare = true;
+            writeOptionGiven = true;
+        }
         else if (is("-V", "--version"))
             command.Version = true;
         else if (arg.size() > 1 && arg[0] == '-')
@@ -154,7 +162,7 @@ TCommand Parse(int argc, const char* const* argv)
     if (operand)
         throw EUsage("unexpected argument '" + *operand + "'");
     if (writeOptionGiven && !command.Write && !command.Version)
-        throw EUsage("--first, --count and --output go with --write");
+        throw EUsage("--first, --count, --output and --compare go with --write");
     return command;
 }
 

@@ -48,8 +48,14 @@ constexpr std::array<std::string_view, 7> Header = {
     "      ==================",
 };
 
-// The month names, each padded to a fixed width, so that a row copies a
-// constant number of bytes and moves on by the name's length.
+// The compare table's heading and ruler, in place of the last two lines.
+constexpr std::array<std::string_view, 2> CompareHeading = {
+    "       Year   Astronomical   Gregorian      Orthodox",
+    "====================================================",
+};
+
+// The month names, each padded with blanks to a fixed width, so that a row
+// copies a constant number of bytes and moves on by the name's length.
 struct TPaddedName {
     char Text[12];
     std::size_t Length;
@@ -58,19 +64,31 @@ constexpr std::array<TPaddedName, 12> PaddedMonthNames = [] {
     std::array<TPaddedName, 12> names {};
     for (std::size_t i = 0; i < names.size(); ++i) {
         names[i].Length = MonthNames[i].size();
-        for (std::size_t k = 0; k < names[i].Length; ++k)
-            names[i].Text[k] = MonthNames[i][k];
+        for (std::size_t k = 0; k < sizeof names[i].Text; ++k)
+            names[i].Text[k] = k < names[i].Length ? MonthNames[i][k] : ' ';
     }
     return names;
 }();
 
 // Builds the table row of a year in buf (room for RowMax characters), with
 // its CR LF.
-constexpr std::size_t RowMax = 64;
-// A date as a row gives it: day of the month, and the month, 0 .. 11.
+constexpr std::size_t RowMax = 80;
+// Writes the decimal text of value right-aligned in Width characters at
+// out, blanks before it; Width must hold the text (not checked).
+template <std::size_t Width> void IntToTextRight(std::int64_t value, char* out)
+{
+    std::memset(out, ' ', Width);
+    IntToTextBefore(value, out + Width);
+}
+
+// A date as a row gives it: day of the month, and the month, 0 .. 11; and
+// the year it falls in, which a row does not show.
 struct TRowDate {
     int Day;
     std::size_t Month;
+    std::int64_t Year;
+
+    bool operator==(const TRowDate&) const = default;
 };
 
 std::string_view FormatRow(std::int32_t year, const TRowDate& date, char* buf)
@@ -107,10 +125,61 @@ TRowDate DateOf(const int& Year, const TEasterDay& Day)
         std::size_t month = 0;
         while (Day.E > daysBefore(month + 1))
             ++month;
-        return { static_cast<int>(Day.E - daysBefore(month)), month };
+        return { static_cast<int>(Day.E - daysBefore(month)), month, Year };
     }
     const TCivilDate date = CivilFromDays(DaysFromCivil(Year, 1, 1) + Day.E - 1);
-    return { date.Day, static_cast<std::size_t>(date.Month - 1) };
+    return { date.Day, static_cast<std::size_t>(date.Month - 1), date.Year };
+}
+
+TRowDate RowDateOf(const TCivilDate& date)
+{
+    return { date.Day, static_cast<std::size_t>(date.Month - 1), date.Year };
+}
+
+// The row of the compare table: the year right-aligned in 11 characters,
+// then each date in a cell of 12 (the day in two, a blank, the month) three
+// blanks apart, "-" for a church date not defined; then, where the
+// astronomical date differs from a church's, two blanks and a mark: G for
+// the Gregorian, O for the Orthodox.  No blank ends it.
+std::string_view FormatCompareRow(std::int32_t year, const TRowDate& sky,
+    const std::optional<TRowDate>& gregorian, const std::optional<TRowDate>& orthodox, char* buf)
+{
+    constexpr std::size_t YearWidth = 11, Gap = 3, CellWidth = 12;
+    char* p = buf;
+    IntToTextRight<YearWidth>(year, p);
+    p += YearWidth;
+    const auto cell = [&](const std::optional<TRowDate>& date) {
+        std::memset(p, ' ', Gap);
+        p += Gap;
+        if (!date) {
+            std::memset(p, ' ', CellWidth);
+            p[1] = '-';
+        } else {
+            IntToTextRight<2>(date->Day, p);
+            p[2] = ' ';
+            std::memcpy(p + 3, PaddedMonthNames[date->Month].Text, CellWidth - 3);
+        }
+        p += CellWidth;
+    };
+    cell(sky);
+    cell(gregorian);
+    cell(orthodox);
+    const bool offGregorian = gregorian && *gregorian != sky;
+    const bool offOrthodox = orthodox && *orthodox != sky;
+    if (offGregorian || offOrthodox) {
+        std::memset(p, ' ', 2);
+        p += 2;
+        if (offGregorian)
+            *p++ = 'G';
+        if (offOrthodox)
+            *p++ = 'O';
+    } else {
+        while (p > buf && p[-1] == ' ')
+            --p;
+    }
+    *p++ = '\r';
+    *p++ = '\n';
+    return { buf, static_cast<std::size_t>(p - buf) };
 }
 
 } // namespace
@@ -193,6 +262,49 @@ TEasterDate EasterDate(const int& Year)
     return { date.Day, MonthNames[date.Month] };
 }
 
+std::optional<TCivilDate> GregorianEaster(const int& Year)
+{
+    if (Year < FirstChurchYear)
+        return std::nullopt;
+    // Meeus' names; the quotients and remainders are of positive numbers.
+    const std::int64_t Y = Year;
+    const std::int64_t a = Y % 19, b = Y / 100, c = Y % 100;
+    const std::int64_t d = b / 4, e = b % 4, f = (b + 8) / 25, g = (b - f + 1) / 3;
+    const std::int64_t h = (19 * a + b - d - g + 15) % 30; // the epact's part: the full moon
+    const std::int64_t i = c / 4, k = c % 4;
+    const std::int64_t l = (32 + 2 * e + 2 * i - h - k) % 7; // days on to the Sunday
+    const std::int64_t m = (a + 11 * h + 22 * l) / 451;
+    const std::int64_t n = h + l - 7 * m + 114;
+    return TCivilDate { Y, static_cast<int>(n / 31), static_cast<int>(n % 31 + 1) };
+}
+
+std::optional<TCivilDate> OrthodoxEaster(const int& Year)
+{
+    if (Year < FirstChurchYear)
+        return std::nullopt;
+    const std::int64_t Y = Year;
+    const std::int64_t a = Y % 4, b = Y % 7, c = Y % 19;
+    const std::int64_t d = (19 * c + 15) % 30; // the full moon, from 21 March
+    const std::int64_t e = (2 * a + 4 * b - d + 34) % 7; // days on to the Sunday
+    const std::int64_t n = d + e + 114;
+    const int month = static_cast<int>(n / 31), day = static_cast<int>(n % 31 + 1);
+    // The Gregorian calendar is ahead of the Julian by the leap days it has
+    // dropped, Y / 100 - Y / 400 - 2 of them after February of year Y.  A
+    // few weeks on are counted through the months; further on (far from the
+    // present), through the day count.
+    const std::int64_t ahead = Y / 100 - Y / 400 - 2;
+    static constexpr int lengths[] = { 31, 30, 31, 30, 31, 31 }; // March to August
+    if (ahead <= 60) {
+        int m = month, dd = day + static_cast<int>(ahead);
+        while (dd > lengths[m - 3]) {
+            dd -= lengths[m - 3];
+            ++m;
+        }
+        return TCivilDate { Y, m, dd };
+    }
+    return CivilFromDays(DaysFromCivil(Y, month, day) + ahead);
+}
+
 TYearRange YearsFrom(std::int32_t StartYear, std::int32_t YearCount)
 {
     // Held to the 32-bit range, so that the year never overflows.
@@ -242,11 +354,17 @@ double TRunPace::SecondsLeft(std::int64_t Total) const
     return static_cast<double>(std::max<std::int64_t>(Total - last.Done, 0)) / perSecond;
 }
 
-std::uint64_t MinimumTableSize(const TYearRange& Years)
+std::uint64_t MinimumTableSize(const TYearRange& Years, bool Compare)
 {
     std::uint64_t size = 0;
-    for (const std::string_view line : Header)
-        size += line.size() + 2;
+    for (std::size_t i = 0; i < Header.size(); ++i)
+        size += (Compare && i >= 5 ? CompareHeading[i - 5] : Header[i]).size() + 2;
+    if (Compare) {
+        // Each row: the year in 11, two full cells and their gaps, the last
+        // cell's gap and its "-", CR LF.
+        constexpr std::uint64_t row = 11 + 2 * (3 + 12) + 3 + 2 + 2;
+        return size + static_cast<std::uint64_t>(Years.Count()) * row;
+    }
     // Each row: 6 blanks, the year, 6 blanks, a two-character day, a blank,
     // a month name of 3 letters at the least, CR LF; the year's text is 1 to
     // 11 characters long.  Counted by the length of the year's text.
@@ -268,9 +386,9 @@ std::uint64_t MinimumTableSize(const TYearRange& Years)
 namespace {
 
 // Refuses a table that cannot fit, before anything is written.
-void CheckRoom(const TTextFile& out, const TYearRange& years)
+void CheckRoom(const TTextFile& out, const TYearRange& years, bool compare)
 {
-    const std::uint64_t needed = MinimumTableSize(years);
+    const std::uint64_t needed = MinimumTableSize(years, compare);
     const TRoom room = out.Room();
     if (needed <= room.FreeSpace && needed <= room.SizeLimit)
         return;
@@ -346,8 +464,8 @@ bool ThreadsCanBeMade(int count)
 // chunk in flight without destroying it.  The first failure is kept instead,
 // the stages drain without doing more work, and it is thrown once the
 // pipeline is done.
-void WriteRows(
-    TTextFile& out, const TYearRange& years, const TRunOptions& options, TRunProgress& progress)
+void WriteRows(TTextFile& out, const TYearRange& years, bool compare, const TRunOptions& options,
+    TRunProgress& progress)
 {
     const int threads = options.Threads > 0 ? static_cast<int>(options.Threads)
                                             : tbb::info::default_concurrency();
@@ -373,7 +491,17 @@ void WriteRows(
                 const auto year = static_cast<std::int32_t>(y);
                 const TEasterDay day
                     = options.EquinoxEveryYear ? EasterDayOfYear(year) : EasterDayOfYearInRun(year);
-                p += FormatRow(year, DateOf(year, day), p).size();
+                const TRowDate sky = DateOf(year, day);
+                if (compare) {
+                    const auto church = [](const std::optional<TCivilDate>& date) {
+                        return date ? std::optional(RowDateOf(*date)) : std::nullopt;
+                    };
+                    p += FormatCompareRow(year, sky, church(GregorianEaster(year)),
+                        church(OrthodoxEaster(year)), p)
+                             .size();
+                } else {
+                    p += FormatRow(year, sky, p).size();
+                }
             }
             chunk.Size = static_cast<std::size_t>(p - chunk.Text);
         } catch (...) {
@@ -445,10 +573,10 @@ void EasterTableRun(const TYearRange& Years, TRunProgress* Progress, const TTabl
     out.SetAbortFlag(&progress.StopRequested);
     try {
         out.Rewrite();
-        CheckRoom(out, Years);
-        for (const std::string_view line : Header)
-            out.WriteLn(line);
-        WriteRows(out, Years, Options, progress);
+        CheckRoom(out, Years, Output.Compare);
+        for (std::size_t i = 0; i < Header.size(); ++i)
+            out.WriteLn(Output.Compare && i >= 5 ? CompareHeading[i - 5] : Header[i]);
+        WriteRows(out, Years, Output.Compare, Options, progress);
     } catch (const std::bad_alloc&) {
         throw ENotEnoughMemory("Not enough memory to compute the table for \"" + out.Path()
             + "\"");

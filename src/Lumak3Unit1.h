@@ -3,8 +3,11 @@
 // the form that starts the run is in Lumak3Unit1Form.h.
 #pragma once
 
+#include "Lumak3Unit2.h"
+
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -63,6 +66,40 @@ struct TEasterDate {
 //      where the mean lunation drifts from the calendar) is given as the
 //      real date it stands for, in the proleptic Gregorian calendar.
 TEasterDate EasterDate(const int& Year);
+
+// The first year of the Gregorian calendar's computus (its Easter of 1583
+// is the first after the reform of October 1582).
+inline constexpr int FirstChurchYear = 1583;
+
+// Easter Sunday of the Western churches: the Gregorian computus.
+//
+// Given:
+//   Year    the year, astronomical numbering
+// Returns:
+//   the date of Easter Sunday in the Gregorian calendar, in March or April
+//   of the year; nothing before FirstChurchYear, where the Gregorian
+//   computus is not defined.
+// Reference: J. Meeus, Astronomical Algorithms, 2nd ed., ch. 8 (the
+// anonymous Gregorian algorithm).
+std::optional<TCivilDate> GregorianEaster(const int& Year);
+
+// Easter Sunday of the Orthodox churches: the Julian computus, its date
+// given in the Gregorian calendar.
+//
+// Given:
+//   Year    the year, astronomical numbering
+// Returns:
+//   the date in the Gregorian calendar of the Julian-calendar Easter of the
+//   year (13 days later than the Julian date from 1900 to 2099); nothing
+//   before FirstChurchYear, where the Gregorian dates do not serve.
+//
+// Notes:
+//   1. Far from the present the Julian calendar drifts from the Gregorian
+//      by 3 days in 400 years, and the date leaves April and May, and the
+//      year itself, as it stands (not checked).
+// Reference: J. Meeus, Astronomical Algorithms, 2nd ed., ch. 8 (the Julian
+// algorithm), and the Julian day number.
+std::optional<TCivilDate> OrthodoxEaster(const int& Year);
 
 // Name of the result file, in the current working directory.
 inline constexpr const char* ResultFileName = "LUMAK3.REZ";
@@ -139,8 +176,8 @@ public:
 
 // Bytes the table of the years takes at the least: its header, and each row
 // with the year's digits, the spacing, a two-character day and the shortest
-// month name.
-std::uint64_t MinimumTableSize(const TYearRange& Years);
+// month name; with Compare, the compare table's (TTableOutput).
+std::uint64_t MinimumTableSize(const TYearRange& Years, bool Compare = false);
 
 // Years in one chunk of a run, computed together on one thread.
 inline constexpr std::int32_t ChunkYears = 4096;
@@ -158,6 +195,9 @@ struct TRunOptions {
 struct TTableOutput {
     std::string FileName = ResultFileName;
     bool StandardOutput = false;
+    // The table of four columns instead: the astronomical date beside the
+    // Gregorian and the Orthodox ones, each row marked where they differ.
+    bool Compare = false;
 };
 
 // The table run: writes the table of the years, its header and one row for

@@ -228,4 +228,70 @@ TEST(EasterDayOfYearInRun, SameDaysAsWithTheEquinoxSearchingOnlyWhereItDecides)
     }
 }
 
+// The churches' Easter against published dates: Western (Gregorian) and
+// Orthodox (Julian computus, as a Gregorian date); none before 1583.
+TEST(ChurchEaster, PublishedDates)
+{
+    struct TCase {
+        int year;
+        int westernMonth, westernDay; // 0 0: not defined
+        int orthodoxMonth, orthodoxDay; // 0 0: not defined, or not checked
+    } const cases[] = {
+        { 1582, 0, 0, 0, 0 },
+        { 1583, 4, 10, 0, 0 }, // the first year of the Gregorian computus
+        { 1818, 3, 22, 0, 0 }, // the earliest Western date
+        { 1954, 4, 18, 0, 0 },
+        { 2010, 4, 4, 4, 4 },
+        { 2011, 4, 24, 4, 24 },
+        { 2014, 4, 20, 4, 20 },
+        { 2017, 4, 16, 4, 16 },
+        { 2021, 4, 4, 5, 2 },
+        { 2023, 4, 9, 4, 16 },
+        { 2024, 3, 31, 5, 5 },
+        { 2025, 4, 20, 4, 20 },
+        { 2038, 4, 25, 0, 0 }, // the latest Western date
+        { 2285, 3, 22, 0, 0 }, // the earliest again
+    };
+    for (const TCase& c : cases) {
+        const std::optional<TCivilDate> western = GregorianEaster(c.year);
+        const std::optional<TCivilDate> orthodox = OrthodoxEaster(c.year);
+        ASSERT_EQ(western.has_value(), c.westernMonth != 0) << c.year;
+        ASSERT_EQ(orthodox.has_value(), c.year >= 1583) << c.year;
+        if (!western)
+            continue;
+        EXPECT_EQ(western->Year, c.year);
+        EXPECT_EQ(western->Month, c.westernMonth) << c.year;
+        EXPECT_EQ(western->Day, c.westernDay) << c.year;
+        if (c.orthodoxMonth == 0)
+            continue;
+        EXPECT_EQ(orthodox->Year, c.year);
+        EXPECT_EQ(orthodox->Month, c.orthodoxMonth) << c.year;
+        EXPECT_EQ(orthodox->Day, c.orthodoxDay) << c.year;
+    }
+    EXPECT_FALSE(GregorianEaster(-2147483647 - 1).has_value());
+    EXPECT_FALSE(OrthodoxEaster(0).has_value());
+}
+
+// Over the years of the computus, both are Sundays, the Western from 22
+// March to 25 April, the Orthodox (Julian 22 March to 25 April) 10 to 13
+// days later in the Gregorian calendar from 1583 to 2099.
+TEST(ChurchEaster, SundaysInTheirSeasons)
+{
+    for (int year = 1583; year <= 100000; ++year) {
+        const TCivilDate w = *GregorianEaster(year);
+        ASSERT_EQ(Weekday(w.Year, w.Month, w.Day), 0) << year;
+        const int westernMarchDay = w.Month == 3 ? w.Day : 31 + w.Day;
+        ASSERT_TRUE(w.Month >= 3 && w.Month <= 4 && westernMarchDay >= 22 && westernMarchDay <= 56)
+            << year;
+        const TCivilDate o = *OrthodoxEaster(year);
+        ASSERT_EQ(Weekday(o.Year, o.Month, o.Day), 0) << year;
+        if (year < 2100) {
+            const int orthodoxMarchDay = o.Month == 3 ? o.Day : o.Month == 4 ? 31 + o.Day : 61 + o.Day;
+            const int shift = year < 1700 ? 10 : year < 1800 ? 11 : year < 1900 ? 12 : 13;
+            ASSERT_GE(orthodoxMarchDay, 22 + shift) << year;
+            ASSERT_LE(orthodoxMarchDay, 56 + shift) << year;
+        }
+    }
+}
+
 } // namespace

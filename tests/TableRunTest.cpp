@@ -147,6 +147,30 @@ TEST_F(TableRun, SameBytesAsWithTheEquinoxForEveryYear)
     }
 }
 
+// The compare table of 1950 to 2050 against the fixture made apart by
+// tests/golden_table.py --compare 1950 100 (the churches' dates by other
+// methods than the program's); at 1583 the church columns begin.
+TEST_F(TableRun, CompareTableIsTheFixture)
+{
+    TTableOutput compare;
+    compare.Compare = true;
+    EasterTableRun({ 1950, 2050 }, nullptr, compare);
+    EXPECT_EQ(ReadFile(ResultFileName), ReadFile(LUMAK3_FIXTURES "/LUMAK3-COMPARE-1950-2050.REZ"));
+    EasterTableRun({ 1582, 1583 }, nullptr, compare);
+    const std::vector<std::string> lines = Lines(ReadFile(ResultFileName));
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[7], "       1582   11 April        -              -");
+    EXPECT_EQ(lines[8], "       1583   10 April       10 April       10 April");
+    // Each row is at least as long as the compare table's smallest.
+    EasterTableRun({ 1000000, 1000100 }, nullptr, compare);
+    EXPECT_GE(ReadFile(ResultFileName).size(), MinimumTableSize({ 1000000, 1000100 }, true));
+    // A year before 1583 is a row of the smallest: 46 characters and CR LF,
+    // after the 262 bytes of the header.
+    EasterTableRun({ 1582, 1582 }, nullptr, compare);
+    EXPECT_EQ(ReadFile(ResultFileName).size(), 262u + 48);
+    EXPECT_EQ(MinimumTableSize({ 1582, 1582 }, true), 262u + 48);
+}
+
 TEST_F(TableRun, StopsAtTopOfIntegerRange)
 {
     EasterTableRun(ReadYears("2147483646", "2147483647"));

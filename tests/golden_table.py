@@ -4,10 +4,16 @@ apart from the program: the Sun's longitude sampled hour by hour through the
 window (no fast search), the mean lunation count rounded down, and Easter on
 the first Sunday from the fourteenth day after the new moon's day.
 
-    golden_table.py FIRST-YEAR NUMBER-OF-YEARS > TABLE
+    golden_table.py [--compare] FIRST-YEAR NUMBER-OF-YEARS > TABLE
 
 The fixture tests/fixtures/LUMAK3-1950-2050.REZ is `golden_table.py 1950 100`.
-Only Gregorian years after 1582 are handled.
+With --compare, the table of four columns: the astronomical date beside the
+Easter of the Western churches (the Gregorian computus by its epact, as
+D. E. Knuth gives it, The Art of Computer Programming 1, 1.3.2, exercise 14)
+and of the Orthodox churches (the Julian computus by its table of paschal
+full moons, the date turned into the Gregorian calendar); the fixture
+tests/fixtures/LUMAK3-COMPARE-1950-2050.REZ is `golden_table.py --compare
+1950 100`.  Only Gregorian years after 1582 are handled.
 """
 import math
 import sys
@@ -84,15 +90,87 @@ def easter(year):
     return gregorian_date(day)
 
 
+def gregorian_easter(year):
+    """Easter of the Western churches: (month, day), by the epact."""
+    golden = year % 19 + 1
+    century = year // 100 + 1
+    skipped = 3 * century // 4 - 12  # leap days the Gregorian calendar drops
+    moon = (8 * century + 5) // 25 - 5  # the moon's correction
+    sunday = 5 * year // 4 - skipped - 10  # March (-sunday % 7) is a Sunday
+    epact = (11 * golden + 20 + moon - skipped) % 30
+    if (epact == 25 and golden > 11) or epact == 24:
+        epact += 1
+    full_moon = 44 - epact
+    if full_moon < 21:
+        full_moon += 30
+    day = full_moon + 7 - (sunday + full_moon) % 7  # a day of March, on
+    return (3, day) if day <= 31 else (4, day - 31)
+
+
+# The paschal full moons of the Julian computus, by golden number 1 to 19,
+# as days of March (32 is 1 April).
+JULIAN_FULL_MOONS = [36, 25, 44, 33, 22, 41, 30, 49, 38, 27, 46, 35, 24, 43, 32,
+                     21, 40, 29, 48]
+
+
+def julian_calendar_day_number(year, month, day):
+    """Julian day number of a date of the Julian calendar."""
+    a = (14 - month) // 12
+    y = year + 4800 - a
+    m = month + 12 * a - 3
+    return day + (153 * m + 2) // 5 + 365 * y + y // 4 - 32083
+
+
+def orthodox_easter(year):
+    """Easter of the Orthodox churches, as a Gregorian (year, month, day):
+    the first Sunday after the paschal full moon of the Julian calendar."""
+    full_moon = JULIAN_FULL_MOONS[year % 19]
+    day = julian_calendar_day_number(year, 3, 1) + full_moon - 1 + 1
+    while (day + 1) % 7 != 0:  # 0 is Sunday
+        day += 1
+    return gregorian_date(day)
+
+
+def cell(date):
+    """A date in its column: the day in two characters, the month."""
+    if date is None:
+        return " -".ljust(12)
+    month, day = date
+    return f"{day:2d} {MONTHS[month - 1]}".ljust(12)
+
+
+def compare_row(year):
+    sky_year, sky_month, sky_day = easter(year)
+    sky = (sky_year, sky_month, sky_day)
+    western = (year,) + gregorian_easter(year) if year > 1582 else None
+    orthodox = orthodox_easter(year) if year > 1582 else None
+    row = f"{year:>11}"
+    for date in (sky, western, orthodox):
+        row += "   " + cell(None if date is None else date[1:])
+    mark = ("G" if western is not None and western != sky else "") + \
+           ("O" if orthodox is not None and orthodox != sky else "")
+    return row + "  " + mark if mark else row.rstrip()
+
+
 def main():
-    first, count = int(sys.argv[1]), int(sys.argv[2])
+    arguments = sys.argv[1:]
+    compare = arguments[:1] == ["--compare"]
+    if compare:
+        arguments = arguments[1:]
+    first, count = int(arguments[0]), int(arguments[1])
     lines = ["The Easter date calculated with the astronomical algorithm",
              "Ref: The paper 'An Astronomical View-point on the Easter Date'",
-             "Table computed by Lumak3", "", "",
-             "      Year        Easter", "      =================="]
+             "Table computed by Lumak3", "", ""]
+    if compare:
+        lines += ["       Year   Astronomical   Gregorian      Orthodox", "=" * 52]
+    else:
+        lines += ["      Year        Easter", "      =================="]
     for year in range(first, first + max(count, 0) + 1):
-        _, month, day = easter(year)
-        lines.append(f"      {year}      {day:2d} {MONTHS[month - 1]}")
+        if compare:
+            lines.append(compare_row(year))
+        else:
+            _, month, day = easter(year)
+            lines.append(f"      {year}      {day:2d} {MONTHS[month - 1]}")
     sys.stdout.buffer.write("".join(line + "\r\n" for line in lines).encode("ascii"))
 
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -137,22 +138,16 @@ bool TryStrToInt(std::string_view text, std::int32_t& Value)
     return true;
 }
 
-std::size_t IntToText(std::int64_t value, char* out)
+std::size_t IntToTextBefore(std::int64_t value, char* end)
 {
-    // The number of digits first, then two digits at a time from a table of
-    // the pairs 00 .. 99, the lowest first, from the end of the text.
+    // Two digits at a time from a table of the pairs 00 .. 99, the lowest
+    // first.
     static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839404142434445464748495051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
     const bool negative = value < 0;
     // The magnitude as unsigned, which also holds that of the lowest value.
     std::uint64_t magnitude
         = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    std::size_t digits = 1;
-    for (std::uint64_t power = 10; digits < 20 && magnitude >= power; power *= 10)
-        ++digits;
-    const std::size_t length = digits + (negative ? 1 : 0);
-    if (negative)
-        out[0] = '-';
-    char* p = out + length;
+    char* p = end;
     while (magnitude >= 100) {
         const auto pair = static_cast<std::size_t>(magnitude % 100) * 2;
         magnitude /= 100;
@@ -165,7 +160,20 @@ std::size_t IntToText(std::int64_t value, char* out)
     } else {
         *--p = static_cast<char>('0' + magnitude);
     }
-    return length;
+    if (negative)
+        *--p = '-';
+    return static_cast<std::size_t>(end - p);
+}
+
+std::size_t IntToText(std::int64_t value, char* out)
+{
+    // The length first, then the text from its end.
+    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                        : static_cast<std::uint64_t>(value);
+    std::size_t length = value < 0 ? 2 : 1;
+    for (std::uint64_t power = 10; length < IntTextMax && magnitude >= power; power *= 10)
+        ++length;
+    return IntToTextBefore(value, out + length);
 }
 
 std::string FormatThousands(std::int64_t value)

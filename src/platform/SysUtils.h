@@ -48,6 +48,10 @@ inline constexpr std::size_t IntTextMax = 20;
 // returns the number of characters written.
 std::size_t IntToText(std::int64_t value, char* out);
 
+// Writes the same text so that it ends just before end, which has room
+// before it for IntTextMax characters; returns the number written.
+std::size_t IntToTextBefore(std::int64_t value, char* end);
+
 // The decimal text of value with a comma between groups of three digits
 // ("1,234,567").
 std::string FormatThousands(std::int64_t value);

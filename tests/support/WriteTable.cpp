@@ -1,7 +1,8 @@
-// write_table FIRST COUNT DIR [every]: the table run of the two texts as the
-// window reads them, writing LUMAK3.REZ in DIR, for comparing the tables of
-// two builds; with "every", the equinox found for every year.  Ends with 1
-// and the error's text when the run fails.
+// write_table FIRST COUNT DIR [every|compare]: the table run of the two texts
+// as the window reads them, writing LUMAK3.REZ in DIR, for comparing the
+// tables of two builds; with "every", the equinox found for every year, with
+// "compare", the compare table.  Ends with 1 and the error's text when the
+// run fails.
 #include "Lumak3Unit1.h"
 
 #include <exception>
@@ -11,14 +12,16 @@
 
 int main(int argc, char** argv)
 {
-    const bool every = argc == 5 && std::string_view(argv[4]) == "every";
-    if (argc != 4 && !every) {
-        std::cerr << "usage: write_table FIRST COUNT DIR [every]\n";
+    const std::string_view how = argc == 5 ? argv[4] : "";
+    if (argc < 4 || argc > 5 || (argc == 5 && how != "every" && how != "compare")) {
+        std::cerr << "usage: write_table FIRST COUNT DIR [every|compare]\n";
         return 2;
     }
     try {
         std::filesystem::current_path(argv[3]);
-        EasterTableRun(ReadYears(argv[1], argv[2]), nullptr, {}, TRunOptions { every });
+        TTableOutput output;
+        output.Compare = how == "compare";
+        EasterTableRun(ReadYears(argv[1], argv[2]), nullptr, output, TRunOptions { how == "every" });
     } catch (const std::exception& error) {
         std::cerr << "write_table: " << error.what() << '\n';
         return 1;
