@@ -370,8 +370,9 @@ struct TWindowsFile final : TTextFile::TNative {
     int OpenStaging(TStagingPlace place) override
     {
         std::wstring path;
-        return OpenNew(
-            place == TStagingPlace::Beside ? DirectoryOf(TargetPath) : TemporaryDirectory(), &path);
+        StagingDirectory
+            = place == TStagingPlace::Beside ? DirectoryOf(TargetPath) : TemporaryDirectory();
+        return OpenNew(StagingDirectory, &path);
     }
 
     std::uint64_t FreeSpaceBeside() override
@@ -477,10 +478,11 @@ struct TWindowsFile final : TTextFile::TNative {
         readable = !WriteOnly;
         if (!readable)
             return 0;
+        // With the staged content, which the room counted it with.
         std::wstring path;
-        Copy = OpenNewFile(DirectoryOf(TargetPath), &path);
+        Copy = OpenNewFile(StagingDirectory, &path);
         if (Copy == INVALID_HANDLE_VALUE)
-            Copy = OpenNewFile(TemporaryDirectory(), &path);
+            Copy = OpenNewFile(DirectoryOf(TargetPath), &path);
         if (Copy != INVALID_HANDLE_VALUE)
             return 0;
         Copy = nullptr;
@@ -545,6 +547,7 @@ struct TWindowsFile final : TTextFile::TNative {
         CloseHandleOf(Probe);
         CloseHandleOf(Copy);
         TargetPath.clear();
+        StagingDirectory.clear();
         WriteOnly = false;
     }
 
@@ -574,6 +577,7 @@ struct TWindowsFile final : TTextFile::TNative {
     HANDLE Copy = nullptr; // in place: the earlier content, during Commit
     std::wstring TargetPath; // the file, as the system found it
     std::wstring NewPath; // by rename: the new file beside it
+    std::wstring StagingDirectory; // in place: where the new content is staged
 };
 
 } // namespace
