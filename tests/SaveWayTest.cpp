@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -91,6 +93,48 @@ TEST(SaveWay, RoomInPlaceLeavesSpaceForTheCopyOfTheEarlierContent)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(InPlaceRoom(c.facts), c.room);
     }
+}
+
+// A 200 KiB file system holding a 2,832-byte table, memory and a temporary
+// directory elsewhere: staged beside the file, the table may take half the
+// free space (the staged table, and the file grown to it); elsewhere, the
+// free space and the earlier content it overwrites.
+TEST(SaveWay, StagesWhereTheLargestTableFits)
+{
+    using P = TStagingPlace;
+    const TStagingFacts beside { 2832, 204800, true, 204800 };
+    const TStagingFacts memory { 2832, 1 << 30, false, 204800 };
+    const TStagingFacts tmpOnIt { 2832, 204800, true, 204800 };
+    const TStagingFacts tmpFull { 2832, 1000, false, 204800 };
+    const TStagingFacts bigTmp { 2832, std::uint64_t { 1 } << 40, false, Unlimited };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<P, TStagingFacts>> places;
+        std::vector<P> order;
+    };
+    const Case cases[] = {
+        { "memory and the temporary directory both take more than the file's own file system",
+            { { P::Memory, memory }, { P::TemporaryDirectory, memory }, { P::Beside, beside } },
+            { P::Memory, P::TemporaryDirectory, P::Beside } },
+        { "temporary directory on the same file system: memory",
+            { { P::Memory, memory }, { P::TemporaryDirectory, tmpOnIt }, { P::Beside, beside } },
+            { P::Memory, P::TemporaryDirectory, P::Beside } },
+        { "no memory (Windows), temporary directory nearly full: beside",
+            { { P::TemporaryDirectory, tmpFull }, { P::Beside, beside } },
+            { P::Beside, P::TemporaryDirectory } },
+        { "a temporary directory that takes more than memory",
+            { { P::Memory, memory }, { P::TemporaryDirectory, bigTmp }, { P::Beside, beside } },
+            { P::TemporaryDirectory, P::Memory, P::Beside } },
+        { "one place", { { P::Beside, beside } }, { P::Beside } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(StagingOrder(c.places), c.order);
+    }
+    // The rooms behind the first case: 204800 / 2 beside; elsewhere what the
+    // file's file system takes, 204800 + 2832.
+    EXPECT_EQ(InPlaceRoom(beside), 102400u);
+    EXPECT_EQ(InPlaceRoom(memory), 207632u);
 }
 
 } // namespace

@@ -51,6 +51,13 @@ std::atomic<bool> NoUnnamedFiles { false }; // the file system refuses O_TMPFILE
 // short there, the next one fails with EIO, and then the disk works again.
 std::atomic<ino_t> BrokenInode { 0 };
 std::atomic<std::int64_t> BrokenAfter { 0 };
+// A copy held in the middle: the first write past the start of one file (by
+// inode) waits until LetGo is set, or a second has passed.
+std::atomic<ino_t> HeldInode { 0 };
+std::atomic<bool> Holding { false }; // that write is waiting
+std::atomic<bool> LetGo { false };
+// A stop asked for by the next fsync, as the new table is put in place.
+std::atomic<std::atomic<bool>*> StopAtFsync { nullptr };
 } // namespace
 
 extern "C" {
@@ -62,6 +69,13 @@ ssize_t __real_pwrite(int fd, const void* data, size_t size, off_t offset);
 ssize_t __wrap_pwrite(int fd, const void* data, size_t size, off_t offset)
 {
     struct stat st { };
+    ino_t held = 0;
+    if ((held = HeldInode.load()) != 0 && offset > 0 && fstat(fd, &st) == 0 && st.st_ino == held
+        && HeldInode.compare_exchange_strong(held, 0)) {
+        Holding = true;
+        for (int i = 0; i < 100 && !LetGo.load(); ++i)
+            usleep(10000);
+    }
     if (BrokenInode.load() == 0 || fstat(fd, &st) != 0 || st.st_ino != BrokenInode.load())
         return __real_pwrite(fd, data, size, offset);
     const std::int64_t left = BrokenAfter.load();
@@ -79,6 +93,8 @@ ssize_t __wrap_pwrite(int fd, const void* data, size_t size, off_t offset)
 
 int __wrap_fsync(int fd)
 {
+    if (std::atomic<bool>* stop = StopAtFsync.exchange(nullptr))
+        stop->store(true);
     if (FsyncFailures.fetch_sub(1) > 0) {
         errno = FsyncError.load();
         return -1;
@@ -280,6 +296,10 @@ protected:
         RenameError = 0;
         NoUnnamedFiles = false;
         BrokenInode = 0;
+        HeldInode = 0;
+        Holding = false;
+        LetGo = false;
+        StopAtFsync = nullptr;
     }
     // The earlier table is there as it was, and nothing else is.
     void ExpectEarlierTableAlone()
@@ -775,6 +795,224 @@ TEST_F(TableFile, TwoRunsAtOnceEachLeaveAWholeTable)
         EXPECT_EQ(table.substr(table.size() - 2), "\r\n");
     }
     EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
+}
+
+// Whether a file holds the table wanted, told briefly where not: the sizes
+// and the first byte that differs.
+testing::AssertionResult Holds(const fs::path& path, const std::string& wanted)
+{
+    const std::string text = ReadFile(path);
+    if (text == wanted)
+        return testing::AssertionSuccess();
+    const auto differ = std::mismatch(text.begin(), text.end(), wanted.begin(), wanted.end());
+    return testing::AssertionFailure()
+        << path << " holds " << text.size() << " bytes, not the " << wanted.size()
+        << " wanted; the first difference at byte " << (differ.first - text.begin());
+}
+
+TEST_F(TableFile, TwoRunsInPlaceAtOnceEachCopyTheirTableWhole)
+{
+    // A second hard link sends both runs in place.  The first run's final
+    // copy of 1950 to 51950 (some 1.35 MB) is held after its first chunk
+    // while a second run saves 2024 to 2025: that one waits for the first
+    // copy to end, and then puts its own table in place whole.
+    fs::create_hard_link(ResultFileName, "second.rez");
+    struct stat st { };
+    ASSERT_EQ(stat(ResultFileName, &st), 0);
+    HeldInode = st.st_ino;
+    std::string first = "not run";
+    std::thread firstRun([&] { first = FailureOf("1950", "50000"); });
+    for (int i = 0; i < 10000 && !Holding; ++i)
+        usleep(1000);
+    EXPECT_TRUE(Holding.load()) << "the first run's copy was not held";
+    const std::string second = FailureOf("2024", "1");
+    LetGo = true;
+    firstRun.join();
+    EXPECT_EQ(first, "no error");
+    EXPECT_EQ(second, "no error");
+    EXPECT_TRUE(Holds(ResultFileName, Fixture()));
+    EXPECT_TRUE(Holds("second.rez", Fixture()));
+    EXPECT_EQ(Entries(), (std::vector<std::string> { ResultFileName, "second.rez" }));
+}
+
+// Another program's lock on the file, in a child process: a classic fcntl
+// lock over the whole file, held until the test writes to the pipe.
+struct TLockingProgram {
+    pid_t Pid = -1;
+    int Release = -1;
+
+    TLockingProgram()
+    {
+        int ready[2], release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0)
+            return;
+        Pid = fork();
+        if (Pid == 0) {
+            close(ready[0]);
+            close(release[1]);
+            const int fd = open(ResultFileName, O_RDWR);
+            struct flock lock { };
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            char c = fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+            if (write(ready[1], &c, 1) != 1 || read(release[0], &c, 1) < 0)
+                _exit(1);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        Release = release[1];
+        char c = 'n';
+        if (read(ready[0], &c, 1) != 1 || c != 'y')
+            Pid = -1;
+        close(ready[0]);
+    }
+    ~TLockingProgram()
+    {
+        Let();
+    }
+    void Let()
+    {
+        if (Release >= 0) {
+            close(Release);
+            Release = -1;
+        }
+        if (Pid > 0)
+            waitpid(Pid, nullptr, 0);
+        Pid = -1;
+    }
+};
+
+TEST_F(TableFile, InPlaceWaitsForAnotherProgramsLockAndAStopThenKeepsTheEarlierTable)
+{
+    // While another program locks the file, the run waits before its final
+    // copy: it writes nothing, and once the lock goes it saves the table;
+    // stopped while it waits, it keeps the earlier table.
+    fs::create_hard_link(ResultFileName, "second.rez");
+    for (const bool stopped : { false, true }) {
+        SCOPED_TRACE(stopped ? "stopped while waiting" : "the lock let go");
+        WriteFile(ResultFileName, Earlier);
+        TLockingProgram other;
+        ASSERT_GT(other.Pid, 0) << "the other program could not lock the file";
+        TRunProgress progress;
+        std::atomic<bool> ended { false };
+        std::string failure = "no error";
+        std::thread run([&] {
+            try {
+                EasterTableRun(ReadYears("2024", "1"), &progress);
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            ended = true;
+        });
+        for (int i = 0; i < 5000 && progress.YearsDone < 2; ++i)
+            usleep(1000);
+        usleep(300000);
+        EXPECT_FALSE(ended.load());
+        EXPECT_TRUE(Holds(ResultFileName, Earlier));
+        if (stopped)
+            progress.StopRequested = true;
+        else
+            other.Let();
+        run.join();
+        EXPECT_EQ(failure, stopped ? "Operation aborted" : "no error");
+        EXPECT_TRUE(Holds(ResultFileName, stopped ? Earlier : Fixture()));
+        EXPECT_TRUE(Holds("second.rez", ReadFile(ResultFileName)));
+        EXPECT_EQ(Entries(), (std::vector<std::string> { ResultFileName, "second.rez" }));
+    }
+}
+
+TEST_F(TableFile, StopDuringTheCommitComesTooLate)
+{
+    // Asked for at the sync of the new file (by rename) or of the final
+    // copy (in place): the run completes, and the new table is in place.
+    for (const bool inPlace : { false, true }) {
+        SCOPED_TRACE(inPlace ? "in place" : "by rename");
+        WriteFile(ResultFileName, Earlier);
+        if (inPlace)
+            fs::create_hard_link(ResultFileName, "second.rez");
+        TRunProgress progress;
+        StopAtFsync = &progress.StopRequested;
+        std::string failure = "no error";
+        try {
+            EasterTableRun(ReadYears("2024", "1"), &progress);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        EXPECT_TRUE(progress.StopRequested.load()) << "no stop was asked for";
+        EXPECT_EQ(failure, "no error");
+        EXPECT_TRUE(Holds(ResultFileName, Fixture()));
+        if (inPlace) {
+            EXPECT_TRUE(Holds("second.rez", Fixture()));
+            fs::remove("second.rez");
+        }
+        EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
+    }
+}
+
+TEST_F(TableFile, DeletedWorkingDirectoryGivesThePlainWritesReason)
+{
+    // The reason a plain write gives there, and the path the directory had.
+    fs::create_directory("d");
+    fs::current_path("d");
+    fs::remove(dir / "d");
+    const int fd = open(ResultFileName, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    const int plain = errno;
+    ASSERT_LT(fd, 0) << "a file could be made in a deleted directory";
+    EXPECT_EQ(plain, ENOENT);
+    const std::string message = FailureOf("1950", "100");
+    fs::current_path(dir);
+    EXPECT_EQ(message,
+        "I/O error creating \"" + (dir / "d" / ResultFileName).string()
+            + "\": " + std::strerror(plain));
+    EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
+}
+
+TEST_F(TableFile, InPlaceOnANearlyFullFileSystemSavesWhatAPlainWriteWould)
+{
+    // A memory file system of 200 KiB holds the table of 1950 to 2050
+    // (2.7 kB) and a second hard link to it.  The table of 1000 to 6000
+    // (129 kB) grows the file by 126 kB, which a plain write stores there;
+    // staged beside the file as well, it would need that space twice over.
+    // With the temporary directory on the same small file system, the
+    // staging goes to memory.
+    const std::string expected = [] {
+        const TScratchDir elsewhere;
+        EasterTableRun(ReadYears("1000", "5000"));
+        return ReadFile(ResultFileName);
+    }();
+    ASSERT_GT(expected.size(), 128000u);
+    fs::create_directory("small");
+    if (mount("lumak3-test", "small", "tmpfs", 0, "size=200k") != 0)
+        GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+    const std::string savedTmpdir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    for (const bool temporaryDirectoryFull : { false, true }) {
+        SCOPED_TRACE(temporaryDirectoryFull ? "temporary directory on it too" : "room in /tmp");
+        fs::current_path(dir / "small");
+        for (const auto& entry : fs::directory_iterator("."))
+            fs::remove_all(entry.path());
+        EasterTableRun(ReadYears("1950", "100"));
+        fs::create_hard_link(ResultFileName, "hl");
+        if (temporaryDirectoryFull) {
+            fs::create_directory("tmp");
+            setenv("TMPDIR", (dir / "small/tmp").c_str(), 1);
+        }
+        struct statvfs st { };
+        ASSERT_EQ(statvfs(".", &st), 0);
+        const std::uint64_t grows = expected.size() - ReadFile(ResultFileName).size();
+        ASSERT_GE(static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize, grows);
+        ASSERT_LT(static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize, 2 * expected.size());
+        const std::string message = FailureOf("1000", "5000");
+        if (savedTmpdir.empty())
+            unsetenv("TMPDIR");
+        else
+            setenv("TMPDIR", savedTmpdir.c_str(), 1);
+        EXPECT_EQ(message, "no error");
+        EXPECT_TRUE(Holds(ResultFileName, expected));
+        EXPECT_TRUE(Holds("hl", expected));
+        fs::current_path(dir);
+    }
+    umount("small");
 }
 
 TEST_F(TableFile, FifoWithReaderIsWrittenInPlace)

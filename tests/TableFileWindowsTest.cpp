@@ -220,6 +220,56 @@ TEST_F(TableFileWindows, FailedFinalCopyInPlacePutsTheEarlierTableBack)
     EXPECT_EQ(Entries(), (std::vector<std::string> { ResultFileName, "other-name" }));
 }
 
+TEST_F(TableFileWindows, InPlaceWaitsForAnotherRunsLockAndAStopThenKeepsTheEarlierTable)
+{
+    // A handle of the test's own holds the lock another run takes for its
+    // final copy (the byte at 2^62, as windows/TextFile.cpp takes it): the
+    // run waits, writing nothing; once the lock goes it saves the table;
+    // stopped while it waits, it keeps the earlier table.  Wine keeps these
+    // locks in its server, as Windows' file system does between handles.
+    const std::string fixture = ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ");
+    WriteBytes(ResultFileName, Earlier);
+    ASSERT_TRUE(CreateHardLinkW(L"other-name", L"LUMAK3.REZ", nullptr));
+    for (const bool stopped : { false, true }) {
+        SCOPED_TRACE(stopped ? "stopped while waiting" : "the lock let go");
+        WriteBytes(ResultFileName, Earlier);
+        const HANDLE other = CreateFileW(L"LUMAK3.REZ", GENERIC_READ | GENERIC_WRITE,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+            FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(other, INVALID_HANDLE_VALUE);
+        OVERLAPPED range {};
+        range.OffsetHigh = 0x40000000;
+        ASSERT_TRUE(LockFileEx(
+            other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range));
+        TRunProgress progress;
+        std::atomic<bool> ended { false };
+        std::string failure = "no error";
+        std::thread run([&] {
+            try {
+                EasterTableRun(ReadYears("2024", "1"), &progress);
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            ended = true;
+        });
+        for (int i = 0; i < 5000 && progress.YearsDone < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(ended.load());
+        EXPECT_EQ(ReadFile(ResultFileName), Earlier);
+        if (stopped)
+            progress.StopRequested = true;
+        else
+            UnlockFileEx(other, 0, 1, 0, &range);
+        run.join();
+        CloseHandle(other);
+        EXPECT_EQ(failure, stopped ? "Operation aborted" : "no error");
+        EXPECT_EQ(ReadFile(ResultFileName), stopped ? Earlier : fixture);
+        EXPECT_EQ(ReadFile("other-name"), ReadFile(ResultFileName));
+        EXPECT_EQ(Entries(), (std::vector<std::string> { ResultFileName, "other-name" }));
+    }
+}
+
 TEST_F(TableFileWindows, FileOpenedDuringTheRunKeepsTheEarlierTable)
 {
     // Another program opens the file, without sharing, while the run

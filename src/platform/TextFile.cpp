@@ -7,10 +7,12 @@
 #include "platform/TextFileNative.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -19,6 +21,9 @@ constexpr std::uint64_t Unlimited = std::numeric_limits<std::uint64_t>::max();
 
 // Chunk of the copies made in place.
 constexpr std::size_t CopyChunk = 1 << 20;
+
+// How often a run waiting for another's lock on the file tries again.
+constexpr auto LockRetry = std::chrono::milliseconds(20);
 
 // Copies size bytes from the start of one file to the start of another.
 // 0 or the error.
@@ -102,6 +107,20 @@ std::uint64_t InPlaceRoom(const TStagingFacts& facts)
     const std::uint64_t room = staging > old ? staging - old : 0;
     const std::uint64_t target = facts.TargetFree;
     return std::min(room, target > Unlimited - old ? Unlimited : target + old);
+}
+
+std::vector<TStagingPlace> StagingOrder(
+    const std::vector<std::pair<TStagingPlace, TStagingFacts>>& places)
+{
+    std::vector<std::pair<TStagingPlace, std::uint64_t>> rooms;
+    for (const auto& [place, facts] : places)
+        rooms.emplace_back(place, InPlaceRoom(facts));
+    std::stable_sort(rooms.begin(), rooms.end(),
+        [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<TStagingPlace> order;
+    for (const auto& room : rooms)
+        order.push_back(room.first);
+    return order;
 }
 
 std::string RandomName()
@@ -214,12 +233,48 @@ void TTextFile::OpenTarget()
     }
 }
 
+// The new content is staged where the most fits: outside the file's own
+// file system where there is room, so that it, like a plain write, needs
+// only what the file grows by; the copy of the earlier content kept at
+// Commit goes with it.  A place that cannot make the file gives way to the
+// next.
 void TTextFile::OpenStagingInPlace()
 {
-    TStagingFacts facts {};
-    if (const int error = Native->OpenStaging(facts))
-        Fail("creating a temporary file for", error);
-    RoomLeft = { InPlaceRoom(facts), Native->SizeLimit() };
+    std::vector<std::pair<TStagingPlace, TStagingFacts>> places;
+    for (const TStagingPlace place :
+        { TStagingPlace::Memory, TStagingPlace::TemporaryDirectory, TStagingPlace::Beside }) {
+        TStagingFacts facts {};
+        if (Native->StagingFacts(place, facts))
+            places.emplace_back(place, facts);
+    }
+    int error = Native->NotOpenError();
+    for (const TStagingPlace place : StagingOrder(places)) {
+        error = Native->OpenStaging(place);
+        if (error == 0) {
+            const auto chosen = std::find_if(
+                places.begin(), places.end(), [&](const auto& p) { return p.first == place; });
+            RoomLeft = { InPlaceRoom(chosen->second), Native->SizeLimit() };
+            return;
+        }
+    }
+    Fail("creating a temporary file for", error);
+}
+
+// Another run's final copy over the same file ends before this one begins
+// (two copies at once would leave the start of one and the rest of the
+// other).  A stop while waiting keeps the earlier content; where the file
+// system keeps no locks the copy goes on, as a plain write would.
+void TTextFile::LockTarget(bool made)
+{
+    while (Native->LockTarget() == TNative::WouldBlock) {
+        if (AbortFlag && AbortFlag->load()) {
+            if (made)
+                Native->RemoveMadeTarget();
+            Cancel();
+            throw EAbort();
+        }
+        std::this_thread::sleep_for(LockRetry);
+    }
 }
 
 void TTextFile::WriteAll(const char* data, std::size_t size, const char* operation)
@@ -317,13 +372,14 @@ void TTextFile::CommitByRename()
         Fail("replacing", error);
 }
 
-// The earlier content is kept aside until the new one is synced over it; a
-// failure of that copy puts the earlier content back.
+// Under the lock, the earlier content is kept aside until the new one is
+// synced over it; a failure of that copy puts the earlier content back.
 void TTextFile::CommitInPlace()
 {
     bool made = false;
     if (const int error = Native->PrepareTarget(made))
         Fail("creating", error);
+    LockTarget(made);
     std::uint64_t oldSize = 0;
     if (const int error = Native->TargetSize(oldSize))
         Fail("writing", error);

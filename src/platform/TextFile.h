@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // What may still be written where a file goes, in bytes.
 struct TRoom {
@@ -68,6 +70,18 @@ struct TStagingFacts {
 // area; the file's own file system takes what the file grows by.
 std::uint64_t InPlaceRoom(const TStagingFacts& facts);
 
+// Where a file written in place may stage its new content.
+enum class TStagingPlace {
+    Memory, // an unnamed file in memory (Linux)
+    TemporaryDirectory, // $TMPDIR or /tmp; Windows' temporary folder
+    Beside, // the file's own directory
+};
+
+// The places to stage in, in the order they are tried: the largest room
+// (InPlaceRoom) first, the earlier of the places given on a tie.
+std::vector<TStagingPlace> StagingOrder(
+    const std::vector<std::pair<TStagingPlace, TStagingFacts>>& places);
+
 // Names the process's standard output as the text file's place.
 struct TStandardOutput { };
 
@@ -94,10 +108,13 @@ struct TStandardOutput { };
 //      - in place: where a rename would lose something (other hard links, an
 //        owner or metadata that cannot be copied, a mount point, a directory
 //        that takes no new file from this user).  The text goes to an
-//        unnamed temporary file first (on the file's file system, in the
-//        temporary directory, or, on POSIX, in memory where this user
-//        reaches neither); Commit copies it over the file (write, truncate,
-//        sync), keeping its identity and all it carries.
+//        unnamed temporary file first, where the most fits (see
+//        StagingOrder: on Linux in memory, in the temporary directory, or on
+//        the file's own file system); Commit takes an exclusive lock on the
+//        file, so that another run's final copy over it ends first, and
+//        copies the text over it (write, truncate, sync), keeping its
+//        identity and all it carries.  A stop while it waits for the lock
+//        keeps the earlier content.
 //   3. In place, an I/O error during that final copy puts the earlier
 //      content back from a copy kept until then; if even that fails, the
 //      error says so and the file is left incomplete.
@@ -161,6 +178,7 @@ private:
     [[noreturn]] void Fail(const char* operation, const std::string& reason);
     void OpenTarget();
     void OpenStagingInPlace();
+    void LockTarget(bool made);
     void CommitByRename();
     void CommitInPlace();
     void Flush();

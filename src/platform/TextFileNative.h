@@ -43,10 +43,11 @@ struct TTextFile::TNative {
     // Lets go of what the chosen way needs no longer; Direct makes the
     // target itself New.
     virtual void Chosen(TSaveWay way) = 0;
-    // In place: New is a staging file (beside the target where its directory
-    // takes one, else in the temporary directory, else in memory); fills in
-    // what the room depends on.
-    virtual int OpenStaging(TStagingFacts& facts) = 0;
+    // In place: whether the new content can be staged at the place, and
+    // what the room there depends on.
+    virtual bool StagingFacts(TStagingPlace place, TStagingFacts& facts) = 0;
+    // In place: New is a staging file at the place.
+    virtual int OpenStaging(TStagingPlace place) = 0;
     // Free space beside the target, and the largest file allowed there.
     virtual std::uint64_t FreeSpaceBeside() = 0;
     virtual std::uint64_t SizeLimit() = 0;
@@ -87,6 +88,11 @@ struct TTextFile::TNative {
         made = false;
         return 0;
     }
+    // In place: an exclusive lock on the target, seen by every name of it
+    // and by other writers that lock it; WouldBlock where another holds a
+    // lock on it.  Any other error means the file system keeps no locks.
+    // It goes with the target's handle.
+    virtual int LockTarget() = 0;
     virtual int TargetSize(std::uint64_t& size) = 0;
     // Copy: a file to keep the earlier content in, where the target can be
     // read (readable says so; where it cannot, no copy is made).

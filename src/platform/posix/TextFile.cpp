@@ -9,14 +9,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <limits>
 #include <locale.h>
 #include <poll.h>
 #include <string>
+#include <string_view>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysinfo.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
@@ -152,6 +155,44 @@ std::uint64_t FreeSpaceOf(int fd)
     if (::fstatvfs(fd, &fs) != 0 || fs.f_blocks == 0)
         return Unlimited;
     return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+}
+
+// A number in kB after a label in a file of lines such as /proc/meminfo's;
+// Unlimited where there is none.
+std::uint64_t KilobytesAfter(const char* file, const std::string& label)
+{
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(label, 0) == 0)
+            return std::strtoull(line.c_str() + label.size(), nullptr, 10) * 1024;
+    return Unlimited;
+}
+
+// The cgroup's memory left to this process (cgroup v2), Unlimited where it
+// sets no limit or none is found.
+std::uint64_t CgroupMemoryLeft()
+{
+    std::ifstream cgroup("/proc/self/cgroup");
+    std::string line;
+    if (!std::getline(cgroup, line) || line.rfind("0::", 0) != 0)
+        return Unlimited;
+    const std::string dir = "/sys/fs/cgroup" + line.substr(3);
+    std::ifstream maxFile(dir + "/memory.max"), currentFile(dir + "/memory.current");
+    std::uint64_t max = 0, current = 0;
+    if (!(maxFile >> max) || !(currentFile >> current))
+        return Unlimited; // "max", or no such files
+    return max > current ? max - current : 0;
+}
+
+// The memory an unnamed file in memory may take: half of what the system
+// (and the cgroup) has available, leaving the rest to the run and to others.
+std::uint64_t MemoryRoom()
+{
+    std::uint64_t available = KilobytesAfter("/proc/meminfo", "MemAvailable:");
+    struct sysinfo info { };
+    if (available == Unlimited)
+        available = ::sysinfo(&info) == 0 ? std::uint64_t { info.freeram } * info.mem_unit : 0;
+    return std::min(available, CgroupMemoryLeft()) / 2;
 }
 
 std::uint64_t FileSizeLimit()
@@ -312,6 +353,10 @@ struct TPosixFile final : TTextFile::TNative {
             TargetName = BaseNameOf(FileName);
             if (Directory < 0 || TargetName.empty())
                 return Directory < 0 ? errno : EISDIR;
+            // A deleted directory takes no new file: a plain write's reason
+            // (an unnamed file there gives another).
+            if (::fstat(Directory, &st) == 0 && st.st_nlink == 0)
+                return ENOENT;
             facts.Kind = TTargetKind::Missing;
             return 0;
         }
@@ -364,32 +409,51 @@ struct TPosixFile final : TTextFile::TNative {
         }
     }
 
-    int OpenStaging(TStagingFacts& facts) override
+    bool StagingFacts(TStagingPlace place, TStagingFacts& facts) override
     {
-        if (Directory >= 0 && ::faccessat(Directory, ".", W_OK | X_OK, AT_EACCESS) == 0) {
-            Fd = OpenNewFile(Directory, 0600, nullptr);
-            if (Fd >= 0)
-                StagingDirectory = ::dup(Directory);
+        struct stat staging { };
+        int dir = -1;
+        switch (place) {
+        case TStagingPlace::Memory:
+            facts.StagingFree = MemoryRoom();
+            break;
+        case TStagingPlace::TemporaryDirectory:
+            dir = OpenDirectory(TemporaryDirectory());
+            break;
+        case TStagingPlace::Beside:
+            dir = Directory >= 0 ? ::dup(Directory) : -1;
+            break;
         }
-        if (Fd < 0) {
-            StagingDirectory = OpenDirectory(TemporaryDirectory());
-            Fd = StagingDirectory < 0 ? -1 : OpenNewFile(StagingDirectory, 0600, nullptr);
+        if (place != TStagingPlace::Memory) {
+            const bool usable = dir >= 0 && ::faccessat(dir, ".", W_OK | X_OK, AT_EACCESS) == 0
+                && ::fstat(dir, &staging) == 0;
+            facts.StagingFree = usable ? FreeSpaceOf(dir) : 0;
+            facts.OneFileSystem = usable && Target >= 0 && staging.st_dev == Earlier.st_dev;
+            CloseFd(dir);
+            if (!usable)
+                return false;
         }
-        if (Fd < 0) {
-            // No temporary directory this user may reach: a file in memory.
-            CloseFd(StagingDirectory);
+        facts.EarlierSize = Target >= 0 ? static_cast<std::uint64_t>(Earlier.st_size) : 0;
+        facts.TargetFree = Target >= 0 ? FreeSpaceOf(Target) : Unlimited;
+        return true;
+    }
+
+    int OpenStaging(TStagingPlace place) override
+    {
+        if (place == TStagingPlace::Memory) {
             Fd = OpenMemoryFile();
             StagingDirectory = Fd >= 0 ? ::dup(Fd) : -1;
+        } else {
+            StagingDirectory = place == TStagingPlace::Beside ? ::dup(Directory)
+                                                              : OpenDirectory(TemporaryDirectory());
+            Fd = StagingDirectory < 0 ? -1 : OpenNewFile(StagingDirectory, 0600, nullptr);
         }
-        if (Fd < 0 || StagingDirectory < 0)
-            return errno;
-        struct stat staging { };
-        facts.EarlierSize = Target >= 0 ? static_cast<std::uint64_t>(Earlier.st_size) : 0;
-        facts.StagingFree = FreeSpaceOf(StagingDirectory);
-        facts.OneFileSystem = Target >= 0 && ::fstat(StagingDirectory, &staging) == 0
-            && staging.st_dev == Earlier.st_dev;
-        facts.TargetFree = Target >= 0 ? FreeSpaceOf(Target) : Unlimited;
-        return 0;
+        if (Fd >= 0 && StagingDirectory >= 0)
+            return 0;
+        const int error = errno;
+        CloseFd(Fd);
+        CloseFd(StagingDirectory);
+        return error;
     }
 
     std::uint64_t FreeSpaceBeside() override
@@ -482,6 +546,20 @@ struct TPosixFile final : TTextFile::TNative {
             made = Target >= 0;
         }
         return ErrorOr(Target >= 0);
+    }
+
+    int LockTarget() override
+    {
+        // An open file description's lock over the whole file: it conflicts
+        // with fcntl and lockf locks of other programs (and of other runs,
+        // in this process too), and, on the inode, whatever name the file
+        // was opened by.  flock(2) locks are another kind, not seen here.
+        struct flock lock { };
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(Target, F_OFD_SETLK, &lock) == 0)
+            return 0;
+        return errno == EAGAIN || errno == EACCES || errno == EINTR ? WouldBlock : errno;
     }
 
     int TargetSize(std::uint64_t& size) override
@@ -592,6 +670,25 @@ struct TPosixFile final : TTextFile::TNative {
 
 } // namespace
 
+namespace {
+
+// The path a deleted working directory had, as the kernel keeps it (without
+// its " (deleted)"); "." where it cannot be told.
+std::string DeletedDirectoryPath()
+{
+    constexpr std::string_view deleted = " (deleted)";
+    std::string path(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/cwd", path.data(), path.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= path.size() || path.front() != '/')
+        return ".";
+    path.resize(static_cast<std::size_t>(n));
+    if (path.size() > deleted.size() && path.ends_with(deleted))
+        path.resize(path.size() - deleted.size());
+    return path;
+}
+
+} // namespace
+
 std::unique_ptr<TTextFile::TNative> NewNativeFile()
 {
     return std::make_unique<TPosixFile>();
@@ -603,6 +700,8 @@ std::string AbsolutePathOf(const std::string& name)
         return name;
     std::vector<char> cwd(4096);
     while (!::getcwd(cwd.data(), cwd.size())) {
+        if (errno == ENOENT)
+            return DeletedDirectoryPath() + "/" + name;
         if (errno != ERANGE)
             return name;
         cwd.resize(cwd.size() * 2);

@@ -34,6 +34,11 @@ constexpr std::uint64_t Unlimited = std::numeric_limits<std::uint64_t>::max();
 // The largest file FAT file systems hold.
 constexpr std::uint64_t FatSizeLimit = 0xFFFFFFFFu;
 
+// The byte that runs lock, exclusively, for their final copy over a file:
+// far beyond any content, so that the lock, which Windows enforces, keeps
+// other runs waiting and no reader of the table out.
+constexpr DWORD RunLockOffsetHigh = 0x40000000; // at 2^62
+
 // ---- Text and paths
 
 std::wstring FullPath(const std::wstring& name)
@@ -162,6 +167,15 @@ std::uint64_t FileSizeLimitOf(const std::wstring& directory)
         && std::wstring_view(system).substr(0, 3) == L"FAT")
         return FatSizeLimit;
     return Unlimited;
+}
+
+// The root of the volume a directory is on; empty where it cannot be told.
+std::wstring VolumeOf(const std::wstring& directory)
+{
+    wchar_t root[MAX_PATH + 1] {};
+    if (!::GetVolumePathNameW(Extended(directory).c_str(), root, MAX_PATH))
+        return {};
+    return root;
 }
 
 std::uint64_t SizeOf(const BY_HANDLE_FILE_INFORMATION& info)
@@ -333,23 +347,32 @@ struct TWindowsFile final : TTextFile::TNative {
         }
     }
 
-    int OpenStaging(TStagingFacts& facts) override
+    bool StagingFacts(TStagingPlace place, TStagingFacts& facts) override
     {
-        std::wstring staging = DirectoryOf(TargetPath);
-        std::wstring path;
-        if (OpenNew(staging, &path) != 0) {
-            staging = TemporaryDirectory();
-            if (const int error = OpenNew(staging, &path))
-                return error;
-        }
-        BY_HANDLE_FILE_INFORMATION earlier {}, mine {};
-        const bool known = ::GetFileInformationByHandle(TargetHandle, &earlier)
-            && ::GetFileInformationByHandle(Handle, &mine);
+        // No file in memory here: a temporary file still takes the disk.
+        if (place == TStagingPlace::Memory)
+            return false;
+        const std::wstring beside = DirectoryOf(TargetPath);
+        const std::wstring staging = place == TStagingPlace::Beside ? beside : TemporaryDirectory();
+        if (::GetFileAttributesW(Extended(staging).c_str()) == INVALID_FILE_ATTRIBUTES)
+            return false;
+        BY_HANDLE_FILE_INFORMATION earlier {};
+        const bool known = TargetHandle && ::GetFileInformationByHandle(TargetHandle, &earlier);
+        const std::wstring volume = VolumeOf(staging);
         facts.EarlierSize = known ? SizeOf(earlier) : 0;
         facts.StagingFree = FreeSpaceOf(staging);
-        facts.OneFileSystem = known && earlier.dwVolumeSerialNumber == mine.dwVolumeSerialNumber;
-        facts.TargetFree = FreeSpaceOf(DirectoryOf(TargetPath));
-        return 0;
+        facts.OneFileSystem
+            = !volume.empty() && _wcsicmp(volume.c_str(), VolumeOf(beside).c_str()) == 0;
+        facts.TargetFree = FreeSpaceOf(beside);
+        return true;
+    }
+
+    int OpenStaging(TStagingPlace place) override
+    {
+        std::wstring path;
+        StagingDirectory
+            = place == TStagingPlace::Beside ? DirectoryOf(TargetPath) : TemporaryDirectory();
+        return OpenNew(StagingDirectory, &path);
     }
 
     std::uint64_t FreeSpaceBeside() override
@@ -424,6 +447,23 @@ struct TWindowsFile final : TTextFile::TNative {
         return 0;
     }
 
+    int LockTarget() override
+    {
+        // On the handle, so every name of the file (a hard link) shares it.
+        // Wine keeps byte-range locks in its own server, between its
+        // processes; Windows' own locks are the file system's.
+        OVERLAPPED range {};
+        range.OffsetHigh = RunLockOffsetHigh;
+        if (::LockFileEx(TargetHandle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                &range)) {
+            Locked = true;
+            return 0;
+        }
+        const DWORD error = ::GetLastError();
+        return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? WouldBlock
+                                                                          : static_cast<int>(error);
+    }
+
     int TargetSize(std::uint64_t& size) override
     {
         BY_HANDLE_FILE_INFORMATION earlier {};
@@ -438,10 +478,11 @@ struct TWindowsFile final : TTextFile::TNative {
         readable = !WriteOnly;
         if (!readable)
             return 0;
+        // With the staged content, which the room counted it with.
         std::wstring path;
-        Copy = OpenNewFile(DirectoryOf(TargetPath), &path);
+        Copy = OpenNewFile(StagingDirectory, &path);
         if (Copy == INVALID_HANDLE_VALUE)
-            Copy = OpenNewFile(TemporaryDirectory(), &path);
+            Copy = OpenNewFile(DirectoryOf(TargetPath), &path);
         if (Copy != INVALID_HANDLE_VALUE)
             return 0;
         Copy = nullptr;
@@ -495,10 +536,18 @@ struct TWindowsFile final : TTextFile::TNative {
         if (closed)
             ::DeleteFileW(NewPath.c_str());
         DropNew();
+        if (Locked) {
+            // Let go at once; closing the handle may leave it for a moment.
+            OVERLAPPED range {};
+            range.OffsetHigh = RunLockOffsetHigh;
+            ::UnlockFileEx(TargetHandle, 0, 1, 0, &range);
+            Locked = false;
+        }
         CloseHandleOf(TargetHandle);
         CloseHandleOf(Probe);
         CloseHandleOf(Copy);
         TargetPath.clear();
+        StagingDirectory.clear();
         WriteOnly = false;
     }
 
@@ -523,10 +572,12 @@ struct TWindowsFile final : TTextFile::TNative {
     bool OwnsHandle = false; // not standard output's handle
     HANDLE TargetHandle = nullptr; // the file, while it is needed
     bool WriteOnly = false; // the file could be opened for writing only
+    bool Locked = false; // in place: the run's lock on the file is held
     HANDLE Probe = nullptr; // the file, opened for deletion, until the way is chosen
     HANDLE Copy = nullptr; // in place: the earlier content, during Commit
     std::wstring TargetPath; // the file, as the system found it
     std::wstring NewPath; // by rename: the new file beside it
+    std::wstring StagingDirectory; // in place: where the new content is staged
 };
 
 } // namespace
