@@ -73,12 +73,6 @@ bool UnderWine()
     return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
-// The system's text for ERROR_ACCESS_DENIED, as Windows and Wine word it.
-std::string AccessDenied()
-{
-    return UnderWine() ? "Access denied" : "Access is denied";
-}
-
 // Each case in a scratch directory of its own: what is set up there (false:
 // the case cannot be made here), the error the run raises (operation and
 // reason; none: the table is saved), and the check of the files afterwards,
@@ -116,10 +110,20 @@ TEST_F(TableFileWindows, SavesWhereAPlainWriteWould)
     const Case cases[] = {
         { "read-only file",
             [] { return SetFileAttributesW(L"LUMAK3.REZ", FILE_ATTRIBUTE_READONLY) != 0; },
-            { "creating", AccessDenied() },
+            { "creating", "Read-only file" },
             [&] {
                 SetFileAttributesW(L"LUMAK3.REZ", FILE_ATTRIBUTE_NORMAL);
                 earlierAlone();
+            } },
+        { "a folder in the way",
+            [] {
+                return DeleteFileW(L"LUMAK3.REZ") && CreateDirectoryW(L"LUMAK3.REZ", nullptr);
+            },
+            { "creating", "Is a folder" },
+            [&] {
+                EXPECT_EQ(GetFileAttributesW(L"LUMAK3.REZ") & FILE_ATTRIBUTE_DIRECTORY,
+                    DWORD { FILE_ATTRIBUTE_DIRECTORY });
+                RemoveDirectoryW(L"LUMAK3.REZ");
             } },
         { "held without sharing", holdWithSharing(0), held,
             [&] {
@@ -268,6 +272,38 @@ TEST_F(TableFileWindows, InPlaceWaitsForAnotherRunsLockAndAStopThenKeepsTheEarli
         EXPECT_EQ(ReadFile("other-name"), ReadFile(ResultFileName));
         EXPECT_EQ(Entries(), (std::vector<std::string> { ResultFileName, "other-name" }));
     }
+}
+
+TEST_F(TableFileWindows, NewFileIsHiddenAndTemporaryUntilItIsTheTable)
+{
+    // Looked at while the run writes: the new file beside the table is
+    // hidden and temporary work; the table it becomes is an ordinary file.
+    // (Wine shows every name that starts with a dot as hidden, and keeps no
+    // temporary attribute: there only the table's attributes tell.)
+    TRunProgress progress;
+    std::atomic<bool> ended { false };
+    DWORD seen = 0; // the new file's attributes, once seen
+    std::thread looker([&] {
+        while (!ended && seen == 0) {
+            if (progress.YearsDone > 0) {
+                WIN32_FIND_DATAW found {};
+                const HANDLE search = FindFirstFileW(L".lumak3-*", &found);
+                if (search != INVALID_HANDLE_VALUE) {
+                    seen = found.dwFileAttributes;
+                    FindClose(search);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    EasterTableRun({ 1000000, 1040000 }, &progress, {}, TRunOptions { true });
+    ended = true;
+    looker.join();
+    EXPECT_EQ(seen & FILE_ATTRIBUTE_HIDDEN, DWORD { FILE_ATTRIBUTE_HIDDEN }) << seen;
+    if (!UnderWine()) // Wine keeps no temporary attribute
+        EXPECT_EQ(seen & FILE_ATTRIBUTE_TEMPORARY, DWORD { FILE_ATTRIBUTE_TEMPORARY }) << seen;
+    const DWORD table = GetFileAttributesW(L"LUMAK3.REZ");
+    EXPECT_EQ(table & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY), 0u) << table;
 }
 
 TEST_F(TableFileWindows, FileOpenedDuringTheRunKeepsTheEarlierTable)

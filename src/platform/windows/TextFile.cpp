@@ -39,6 +39,40 @@ constexpr std::uint64_t FatSizeLimit = 0xFFFFFFFFu;
 // other runs waiting and no reader of the table out.
 constexpr DWORD RunLockOffsetHigh = 0x40000000; // at 2^62
 
+// Reasons of the program's own, where the system's would say too little
+// ("Access denied"): error numbers with the bit that Windows leaves to
+// programs.
+constexpr int ErrorIsAFolder = 0x20000001;
+constexpr int ErrorReadOnlyFile = 0x20000002;
+
+// Why a name that cannot be opened for writing was refused, where its
+// attributes tell more than the system's error.
+int RefusalOf(const std::wstring& path, DWORD error)
+{
+    if (error != ERROR_ACCESS_DENIED)
+        return static_cast<int>(error);
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return static_cast<int>(error);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return ErrorIsAFolder;
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        return ErrorReadOnlyFile;
+    return static_cast<int>(error);
+}
+
+// Whether a name is the console's device, CON (or CON:), whatever its case
+// and whatever folder it is given in.
+bool IsConsoleName(const std::string& name)
+{
+    std::string base = name.substr(name.find_last_of("\\/") + 1);
+    if (!base.empty() && base.back() == ':')
+        base.pop_back();
+    for (char& c : base)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return base == "CON";
+}
+
 // ---- Text and paths
 
 std::wstring FullPath(const std::wstring& name)
@@ -129,9 +163,11 @@ HANDLE OpenNewFile(const std::wstring& directory, std::wstring* path)
             = !directory.empty() && (directory.back() == L'\\' || directory.back() == L'/');
         const std::wstring candidate = directory + (separated ? L"" : L"\\") + Wide(RandomName());
         // DELETE access, so that it can be marked and unmarked for deletion.
+        // Hidden and temporary while it is unnamed work: Explorer does not
+        // show it, and the system keeps it in memory where it can.
         const HANDLE file
             = ::CreateFileW(Extended(candidate).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
-                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             if (!MarkForDeletion(file, true)) {
                 const DWORD error = ::GetLastError();
@@ -266,6 +302,21 @@ struct TWindowsFile final : TTextFile::TNative {
 
     int OpenTarget(const std::string& fileName, TTargetFacts& facts) override
     {
+        // The console (CON), written directly as standard output is; a
+        // program without a console of its own writes to standard output.
+        if (IsConsoleName(fileName)) {
+            facts.Kind = TTargetKind::Other;
+            TargetHandle = OpenShared(L"CONOUT$", GENERIC_READ | GENERIC_WRITE);
+            if (TargetHandle != INVALID_HANDLE_VALUE)
+                return 0;
+            TargetHandle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+            if (!TargetHandle || TargetHandle == INVALID_HANDLE_VALUE) {
+                TargetHandle = nullptr;
+                return ERROR_INVALID_HANDLE;
+            }
+            TargetBorrowed = true;
+            return 0;
+        }
         // The name opened as any program would open it, links followed.
         const std::wstring path = Extended(FullPath(Wide(fileName)));
         HANDLE file = OpenShared(path, GENERIC_READ | GENERIC_WRITE);
@@ -281,10 +332,10 @@ struct TWindowsFile final : TTextFile::TNative {
             facts.Kind = TTargetKind::Missing;
             return 0;
         }
-        // A read-only file, a directory, a missing directory: refused as a
-        // plain write would be.
+        // A read-only file, a folder, a missing folder: refused as a plain
+        // write would be, with the reason that says what is in the way.
         if (error != 0)
-            return static_cast<int>(error);
+            return RefusalOf(path, error);
         TargetHandle = file;
         if (::GetFileType(TargetHandle) != FILE_TYPE_DISK) {
             facts.Kind = TTargetKind::Other;
@@ -295,7 +346,7 @@ struct TWindowsFile final : TTextFile::TNative {
             return static_cast<int>(::GetLastError());
         // Windows refuses to open a read-only file for writing; Wine lets root.
         if (earlier.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-            return ERROR_ACCESS_DENIED;
+            return ErrorReadOnlyFile;
         const std::wstring found = FinalPathOf(TargetHandle);
         TargetPath = found.empty() ? path : found;
         // Whether the file may be deleted, which its replacement needs: a
@@ -343,7 +394,8 @@ struct TWindowsFile final : TTextFile::TNative {
         if (way == TSaveWay::Direct) {
             Handle = TargetHandle;
             TargetHandle = nullptr;
-            OwnsHandle = true;
+            OwnsHandle = !TargetBorrowed;
+            TargetBorrowed = false;
         }
     }
 
@@ -406,7 +458,13 @@ struct TWindowsFile final : TTextFile::TNative {
     int NameNew() override
     {
         // Unmarked just before it replaces the file, which opens it by
-        // name: only a kill in that moment leaves it behind.
+        // name: only a kill in that moment leaves it behind.  Its work done,
+        // it is an ordinary file again (ReplaceFileW gives it the earlier
+        // file's attributes besides).
+        FILE_BASIC_INFO basic {};
+        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        if (!::SetFileInformationByHandle(Handle, FileBasicInfo, &basic, sizeof basic))
+            return static_cast<int>(::GetLastError());
         return LastErrorOr(MarkForDeletion(Handle, false));
     }
 
@@ -543,6 +601,9 @@ struct TWindowsFile final : TTextFile::TNative {
             ::UnlockFileEx(TargetHandle, 0, 1, 0, &range);
             Locked = false;
         }
+        if (TargetBorrowed)
+            TargetHandle = nullptr;
+        TargetBorrowed = false;
         CloseHandleOf(TargetHandle);
         CloseHandleOf(Probe);
         CloseHandleOf(Copy);
@@ -571,6 +632,7 @@ struct TWindowsFile final : TTextFile::TNative {
     HANDLE Handle = nullptr; // where the text goes
     bool OwnsHandle = false; // not standard output's handle
     HANDLE TargetHandle = nullptr; // the file, while it is needed
+    bool TargetBorrowed = false; // TargetHandle is standard output's (CON)
     bool WriteOnly = false; // the file could be opened for writing only
     bool Locked = false; // in place: the run's lock on the file is held
     HANDLE Probe = nullptr; // the file, opened for deletion, until the way is chosen
@@ -594,6 +656,10 @@ std::string AbsolutePathOf(const std::string& fileName)
 
 std::string SysErrorMessage(int errorCode)
 {
+    if (errorCode == ErrorIsAFolder)
+        return "Is a folder";
+    if (errorCode == ErrorReadOnlyFile)
+        return "Read-only file";
     // English where the system has it, else its own language.
     const auto code = static_cast<DWORD>(errorCode);
     wchar_t* text = nullptr;
