@@ -106,6 +106,19 @@ for range in "1650 350" "2008 0" "-5 -3" "2147483600 100"; do
     passed=$((passed + 1)) || fail "range $range: standard output and file differ"
 done
 if [[ -n "$emulator" ]]; then
+  # The console's device, CON, takes the table as standard output does (a
+  # program run by a script under Wine has no console of its own); a folder
+  # in the way is named as such.
+  rm -rf ./*
+  program --write -f 2024 -n 1 -o CON >"$work/.out" 2>"$work/.err"
+  got=$?
+  [[ $got == 0 && ! -s "$work/.err" && ! -e CON ]] && cmp -s "$work/.out" "$fixtures/LUMAK3-2024-2025.REZ" &&
+    passed=$((passed + 1)) || fail "-o CON: status $got, stderr $(cat "$work/.err"), files $(ls -A)"
+  mkdir folder
+  program --write -o folder >"$work/.out" 2>"$work/.err"
+  got=$?
+  [[ $got == 1 ]] && tr -d '\r' <"$work/.err" | grep -q 'lumak3: I/O error creating ".*folder": Is a folder$' &&
+    passed=$((passed + 1)) || fail "a folder in the way: status $got, stderr $(cat "$work/.err")"
   # Ctrl+C (Wine turns SIGINT into the console's Ctrl+C event) stops a long
   # run, keeps the earlier file, leaves nothing else, and ends the program
   # with STATUS_CONTROL_C_EXIT (0xC000013A, of which a POSIX parent sees 0x3A).
