@@ -151,8 +151,7 @@ TCommand Parse(int argc, const char* const* argv)
         else if (is(nullptr, "--compare")) {
             command.Output.Compare = true;
             writeOptionGiven = true;
-        }
-        else if (is("-V", "--version"))
+        } else if (is("-V", "--version"))
             command.Version = true;
         else if (arg.size() > 1 && arg[0] == '-')
             throw EUsage(std::string("unrecognized option '") + std::string(arg) + "'");
@@ -243,8 +242,8 @@ int Write(const TCommand& command)
         const TYearRange years = YearsFrom(command.First, command.Count);
         // On a terminal, unless the table itself goes to a terminal, where
         // the line would land among its rows.
-        const bool terminal = IsTerminal(stderr)
-            && !(command.Output.StandardOutput && IsTerminal(stdout));
+        const bool terminal
+            = IsTerminal(stderr) && !(command.Output.StandardOutput && IsTerminal(stdout));
         const TProgressLine line(progress, years, terminal);
         EasterTableRun(years, &progress, command.Output);
     } catch (const EAbort&) {

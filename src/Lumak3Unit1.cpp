@@ -496,8 +496,8 @@ void WriteRows(TTextFile& out, const TYearRange& years, bool compare, const TRun
                     const auto church = [](const std::optional<TCivilDate>& date) {
                         return date ? std::optional(RowDateOf(*date)) : std::nullopt;
                     };
-                    p += FormatCompareRow(year, sky, church(GregorianEaster(year)),
-                        church(OrthodoxEaster(year)), p)
+                    p += FormatCompareRow(
+                        year, sky, church(GregorianEaster(year)), church(OrthodoxEaster(year)), p)
                              .size();
                 } else {
                     p += FormatRow(year, sky, p).size();
@@ -540,8 +540,10 @@ void WriteRows(TTextFile& out, const TYearRange& years, bool compare, const TRun
                 next = chunk.Last + 1;
                 return chunk;
             });
-        const auto computing = tbb::make_filter<TChunk, TChunk>(tbb::filter_mode::parallel, compute);
-        const auto writing = tbb::make_filter<TChunk, void>(tbb::filter_mode::serial_in_order, write);
+        const auto computing
+            = tbb::make_filter<TChunk, TChunk>(tbb::filter_mode::parallel, compute);
+        const auto writing
+            = tbb::make_filter<TChunk, void>(tbb::filter_mode::serial_in_order, write);
         try {
             tbb::task_arena arena(threads);
             arena.execute([&] {
@@ -578,8 +580,7 @@ void EasterTableRun(const TYearRange& Years, TRunProgress* Progress, const TTabl
             out.WriteLn(Output.Compare && i >= 5 ? CompareHeading[i - 5] : Header[i]);
         WriteRows(out, Years, Output.Compare, Options, progress);
     } catch (const std::bad_alloc&) {
-        throw ENotEnoughMemory("Not enough memory to compute the table for \"" + out.Path()
-            + "\"");
+        throw ENotEnoughMemory("Not enough memory to compute the table for \"" + out.Path() + "\"");
     }
     // Stopped: the unfinished file goes with out, and the earlier one stays.
     if (progress.StopRequested.load())

@@ -237,19 +237,11 @@ TEST(ChurchEaster, PublishedDates)
         int westernMonth, westernDay; // 0 0: not defined
         int orthodoxMonth, orthodoxDay; // 0 0: not defined, or not checked
     } const cases[] = {
-        { 1582, 0, 0, 0, 0 },
-        { 1583, 4, 10, 0, 0 }, // the first year of the Gregorian computus
+        { 1582, 0, 0, 0, 0 }, { 1583, 4, 10, 0, 0 }, // the first year of the Gregorian computus
         { 1818, 3, 22, 0, 0 }, // the earliest Western date
-        { 1954, 4, 18, 0, 0 },
-        { 2010, 4, 4, 4, 4 },
-        { 2011, 4, 24, 4, 24 },
-        { 2014, 4, 20, 4, 20 },
-        { 2017, 4, 16, 4, 16 },
-        { 2021, 4, 4, 5, 2 },
-        { 2023, 4, 9, 4, 16 },
-        { 2024, 3, 31, 5, 5 },
-        { 2025, 4, 20, 4, 20 },
-        { 2038, 4, 25, 0, 0 }, // the latest Western date
+        { 1954, 4, 18, 0, 0 }, { 2010, 4, 4, 4, 4 }, { 2011, 4, 24, 4, 24 }, { 2014, 4, 20, 4, 20 },
+        { 2017, 4, 16, 4, 16 }, { 2021, 4, 4, 5, 2 }, { 2023, 4, 9, 4, 16 }, { 2024, 3, 31, 5, 5 },
+        { 2025, 4, 20, 4, 20 }, { 2038, 4, 25, 0, 0 }, // the latest Western date
         { 2285, 3, 22, 0, 0 }, // the earliest again
     };
     for (const TCase& c : cases) {
@@ -286,7 +278,9 @@ TEST(ChurchEaster, SundaysInTheirSeasons)
         const TCivilDate o = *OrthodoxEaster(year);
         ASSERT_EQ(Weekday(o.Year, o.Month, o.Day), 0) << year;
         if (year < 2100) {
-            const int orthodoxMarchDay = o.Month == 3 ? o.Day : o.Month == 4 ? 31 + o.Day : 61 + o.Day;
+            const int orthodoxMarchDay = o.Month == 3 ? o.Day
+                : o.Month == 4                        ? 31 + o.Day
+                                                      : 61 + o.Day;
             const int shift = year < 1700 ? 10 : year < 1800 ? 11 : year < 1900 ? 12 : 13;
             ASSERT_GE(orthodoxMarchDay, 22 + shift) << year;
             ASSERT_LE(orthodoxMarchDay, 56 + shift) << year;

@@ -116,9 +116,7 @@ TEST_F(TableFileWindows, SavesWhereAPlainWriteWould)
                 earlierAlone();
             } },
         { "a folder in the way",
-            [] {
-                return DeleteFileW(L"LUMAK3.REZ") && CreateDirectoryW(L"LUMAK3.REZ", nullptr);
-            },
+            [] { return DeleteFileW(L"LUMAK3.REZ") && CreateDirectoryW(L"LUMAK3.REZ", nullptr); },
             { "creating", "Is a folder" },
             [&] {
                 EXPECT_EQ(GetFileAttributesW(L"LUMAK3.REZ") & FILE_ATTRIBUTE_DIRECTORY,

@@ -13,12 +13,30 @@ namespace {
 // spaces (Zs, Zl, Zp) and the format characters (Cf) of Unicode 15, as
 // ranges, first to last.
 constexpr std::pair<char32_t, char32_t> Invisible[] = {
-    { 0x0080, 0x00A0 }, { 0x00AD, 0x00AD }, { 0x0600, 0x0605 }, { 0x061C, 0x061C },
-    { 0x06DD, 0x06DD }, { 0x070F, 0x070F }, { 0x0890, 0x0891 }, { 0x08E2, 0x08E2 },
-    { 0x1680, 0x1680 }, { 0x180E, 0x180E }, { 0x2000, 0x200F }, { 0x2028, 0x202F },
-    { 0x205F, 0x2064 }, { 0x2066, 0x206F }, { 0x3000, 0x3000 }, { 0xFEFF, 0xFEFF },
-    { 0xFFF9, 0xFFFB }, { 0x110BD, 0x110BD }, { 0x110CD, 0x110CD }, { 0x13430, 0x1343F },
-    { 0x1BCA0, 0x1BCA3 }, { 0x1D173, 0x1D17A }, { 0xE0001, 0xE0001 }, { 0xE0020, 0xE007F },
+    { 0x0080, 0x00A0 },
+    { 0x00AD, 0x00AD },
+    { 0x0600, 0x0605 },
+    { 0x061C, 0x061C },
+    { 0x06DD, 0x06DD },
+    { 0x070F, 0x070F },
+    { 0x0890, 0x0891 },
+    { 0x08E2, 0x08E2 },
+    { 0x1680, 0x1680 },
+    { 0x180E, 0x180E },
+    { 0x2000, 0x200F },
+    { 0x2028, 0x202F },
+    { 0x205F, 0x2064 },
+    { 0x2066, 0x206F },
+    { 0x3000, 0x3000 },
+    { 0xFEFF, 0xFEFF },
+    { 0xFFF9, 0xFFFB },
+    { 0x110BD, 0x110BD },
+    { 0x110CD, 0x110CD },
+    { 0x13430, 0x1343F },
+    { 0x1BCA0, 0x1BCA3 },
+    { 0x1D173, 0x1D17A },
+    { 0xE0001, 0xE0001 },
+    { 0xE0020, 0xE007F },
 };
 
 bool IsInvisible(char32_t c)
@@ -142,7 +160,10 @@ std::size_t IntToTextBefore(std::int64_t value, char* end)
 {
     // Two digits at a time from a table of the pairs 00 .. 99, the lowest
     // first.
-    static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839404142434445464748495051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+    static constexpr char pairs[]
+        = "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243"
+          "4445464748495051525354555657585960616263646566676869707172737475767778798081828384858687"
+          "888990919293949596979899";
     const bool negative = value < 0;
     // The magnitude as unsigned, which also holds that of the lowest value.
     std::uint64_t magnitude
@@ -168,8 +189,8 @@ std::size_t IntToTextBefore(std::int64_t value, char* end)
 std::size_t IntToText(std::int64_t value, char* out)
 {
     // The length first, then the text from its end.
-    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                        : static_cast<std::uint64_t>(value);
+    std::uint64_t magnitude
+        = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     std::size_t length = value < 0 ? 2 : 1;
     for (std::uint64_t power = 10; length < IntTextMax && magnitude >= power; power *= 10)
         ++length;
@@ -228,8 +249,8 @@ std::string SizeText(std::uint64_t bytes, TRounding rounding)
         // value within a millionth of a step of a multiple counts as that
         // multiple, so that 3100 bytes is 3.10 kB either way.
         const double steps = value / step;
-        const double whole = rounding == TRounding::Up ? std::ceil(steps - 1e-6)
-                                                       : std::floor(steps + 1e-6);
+        const double whole
+            = rounding == TRounding::Up ? std::ceil(steps - 1e-6) : std::floor(steps + 1e-6);
         const double shown = whole * step;
         if (shown >= 1000 && unit < 3) {
             ++unit; // 999.5 kB rounded up is 1.00 MB

@@ -21,7 +21,8 @@ int main(int argc, char** argv)
         std::filesystem::current_path(argv[3]);
         TTableOutput output;
         output.Compare = how == "compare";
-        EasterTableRun(ReadYears(argv[1], argv[2]), nullptr, output, TRunOptions { how == "every" });
+        EasterTableRun(
+            ReadYears(argv[1], argv[2]), nullptr, output, TRunOptions { how == "every" });
     } catch (const std::exception& error) {
         std::cerr << "write_table: " << error.what() << '\n';
         return 1;

@@ -1,0 +1,80 @@
+// The system's means that the text file's POSIX half is built from: paths
+// and descriptors, new and unnamed files, the room a file system or memory
+// leaves, and what a rename would keep of a file.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace Posix {
+
+constexpr std::uint64_t Unlimited = std::numeric_limits<std::uint64_t>::max();
+
+std::string DirectoryOf(const std::string& path);
+
+std::string BaseNameOf(const std::string& path);
+
+std::string ProcPath(int fd);
+
+void CloseFd(int& fd) noexcept;
+
+// A directory opened for the *at calls, readable where it may be read (so
+// that it can be synced), else as a path alone.
+int OpenDirectory(const std::string& path);
+
+bool SameFile(const struct stat& a, const struct stat& b);
+
+// The path of the file an open descriptor stands for, as the kernel found
+// it; empty where it cannot be told.
+std::string RealPathOf(int fd, const std::string& name);
+
+// Whether an unnamed file can be given a name later: through /proc, or by
+// descriptor, which needs a capability that only root is likely to have.
+bool UnnamedFilesCanBeLinked();
+
+// A new file in a directory, for reading and writing: unnamed where the file
+// system can make one (O_TMPFILE), else under a short hidden name, which is
+// returned in *name, or removed at once when name is null.  -1 on failure,
+// with errno set.
+int OpenNewFile(int directory, mode_t mode, std::string* name);
+
+// An unnamed file in memory, for a user who may reach no directory to put
+// one in.
+int OpenMemoryFile();
+
+// Gives an unnamed file a name in a directory.
+int LinkUnnamed(int fd, int directory, const char* name);
+
+std::uint64_t FreeSpaceOf(int fd);
+
+// The memory an unnamed file in memory may take: half of what the system
+// (and the cgroup) has available, leaving the rest to the run and to others.
+std::uint64_t MemoryRoom();
+
+std::uint64_t FileSizeLimit();
+
+// Gives the new file the earlier file's owner, group, mode and extended
+// attributes, and no others (a default ACL of the directory is dropped).
+// False where any of them cannot be set by this user.
+bool CopyFileMetadata(int from, const struct stat& earlier, int to);
+
+// Whether the file is a mount point of its own (a bind-mounted file).
+bool IsMountRoot(int fd, const struct stat& file, int directory);
+
+// Whether the directory takes a new file from this user, and lets it
+// replace the file: write and search permission, and a sticky bit that
+// leaves a file of another owner alone.
+bool DirectoryTakesReplacement(int directory, const struct stat& file);
+
+std::string TemporaryDirectory();
+
+int ErrorOr(bool ok);
+
+// The path a deleted working directory had, as the kernel keeps it (without
+// its " (deleted)"); "." where it cannot be told.
+std::string DeletedDirectoryPath();
+
+} // namespace Posix
