@@ -16,8 +16,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -92,7 +94,10 @@ TStartResult NativeInitialize(int argc, char** argv)
     choice.XProbe.reset(); // Qt holds its own connection now
     Watch = new TWindowWatch;
     App->installNativeEventFilter(Watch);
-    return { true, {} };
+    // Qt has taken its own options out of the arguments: what is left after
+    // the program's name is no one's.
+    return { true, {},
+        std::vector<std::string>(qtArguments.begin() + 1, qtArguments.begin() + qtArgc) };
 }
 
 void NativeRunLoop(TForm* MainForm)
