@@ -13,6 +13,8 @@
 #   close-box-during-run the form's close box while the progress box is up:
 #                        the run stops, the earlier table stays, the program
 #                        ends
+#   unknown-argument     the window program given /write: a box, no window,
+#                        status 2 once it is dismissed; given /?, the help
 set -euo pipefail
 wine=$1
 program=$(realpath "$2")
@@ -48,7 +50,7 @@ type_over() { xdotool type --delay 20 -- "$1"; }
 # Presses Enter on the form and dismisses the "Finished" box.
 expect_finished() {
   box=$(wait_window Lumak3) || fail "no \"Finished\" box"
-  xdotool windowfocus --sync "$box"
+  timeout 10 xdotool windowfocus --sync "$box" || fail "the box took no focus within 10 s"
   xdotool key Return
   wait_gone Lumak3 || fail "the \"Finished\" box stayed"
 }
@@ -66,6 +68,24 @@ start_long_run() {
 
 mkdir "$work/run"
 cd "$work/run"
+if [[ "$scenario" == unknown-argument ]]; then
+  timeout 60 "$wine" "$program" '/?' >"$work/help" 2>&1 || fail "/? ended with status $?"
+  grep -qF -- '-f, --first=YEAR' "$work/help" || fail "/? shows no help: $(head -c 300 "$work/help")"
+  "$wine" "$program" /write >"$work/app.log" 2>&1 &
+  app=$!
+  box=$(wait_window Lumak3) || fail "no box for /write: $(cat "$work/app.log")"
+  xdotool search --onlyvisible --name '^EasterForm$' >/dev/null 2>&1 && fail "the window opened"
+  timeout 10 xdotool windowfocus --sync "$box" || fail "the box took no focus within 10 s"
+  xdotool key Return
+  wait_ended "OK on the box"
+  got=0
+  wait "$app" || got=$?
+  app=
+  [[ $got == 2 ]] || fail "status $got after the box, not 2"
+  [[ -z "$(ls -A)" ]] || fail "files left: $(ls -A)"
+  echo "1 passed, 0 failed"
+  exit 0
+fi
 long_run=0
 [[ "$scenario" == escape-stops || "$scenario" == close-box-during-run ]] && long_run=1
 ((long_run)) && echo "earlier table" >LUMAK3.REZ
@@ -73,7 +93,7 @@ long_run=0
 app=$!
 form=$(wait_window EasterForm) ||
   fail "no EasterForm window; program $(kill -0 "$app" 2>/dev/null && echo running || echo ended): $(cat "$work/app.log")"
-xdotool windowfocus --sync "$form"
+timeout 10 xdotool windowfocus --sync "$form" || fail "the form took no focus within 10 s"
 
 case "$scenario" in
   enter-finished-altc)
@@ -103,7 +123,7 @@ case "$scenario" in
     ;;
   escape-stops)
     start_long_run
-    xdotool windowfocus --sync "$box"
+    timeout 10 xdotool windowfocus --sync "$box" || fail "the box took no focus within 10 s"
     xdotool key Escape
     wait_gone Lumak3 || fail "the progress box stayed after Escape"
     sleep 0.5
