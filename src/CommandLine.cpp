@@ -280,6 +280,16 @@ std::string StrayArgument(const std::string& argument)
     return UsageError("unexpected argument '" + argument + "'");
 }
 
+std::optional<std::string> CommandLineRefusal(int argc, const char* const* argv)
+{
+    try {
+        Parse(argc, argv);
+    } catch (const EUsage& e) {
+        return UsageError(e.what());
+    }
+    return std::nullopt;
+}
+
 int RunCommandLine(int argc, const char* const* argv)
 {
     UseParentConsole();

@@ -2,6 +2,7 @@
 // writes the table without a window; --help and --version.  No toolkit here.
 #pragma once
 
+#include <optional>
 #include <string>
 
 // Whether the arguments ask for the command line rather than the window:
@@ -16,6 +17,10 @@ bool WantsCommandLine(int argc, const char* const* argv);
 // for an argument that nothing takes.
 std::string UsageError(const std::string& reason);
 std::string StrayArgument(const std::string& argument);
+
+// The lines that refuse the command line, as RunCommandLine would write
+// them, or nothing where it takes it: for a program that says them in a box.
+std::optional<std::string> CommandLineRefusal(int argc, const char* const* argv);
 
 // Runs the command line and returns the exit status: 0 when the table is
 // written (or help or the version shown), 1 when the run fails, 2 for a

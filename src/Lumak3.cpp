@@ -10,8 +10,26 @@
 #include <stdexcept>
 #endif
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
+
+#ifdef LUMAK3_WINDOW
+namespace {
+
+// Refuses the command line: in a box where standard error is not seen (the
+// window program on Windows), else on standard error; status 2.
+int Refuse(const std::string& refusal)
+{
+    if (MessagesNeedABox() && Application->Initialize().Started)
+        Application->ShowException(std::runtime_error(refusal));
+    else
+        WriteText(stderr, refusal);
+    return 2;
+}
+
+} // namespace
+#endif
 
 int main(int argc, char** argv)
 {
@@ -27,6 +45,13 @@ int main(int argc, char** argv)
     argc = static_cast<int>(arguments.size());
     argv = args.data();
 
+#ifdef LUMAK3_WINDOW
+    // A program whose standard error is not seen refuses a wrong command
+    // line in a box.
+    if (WantsCommandLine(argc, argv) && MessagesNeedABox())
+        if (const std::optional<std::string> refusal = CommandLineRefusal(argc, argv))
+            return Refuse(*refusal);
+#endif
     if (WantsCommandLine(argc, argv))
         return RunCommandLine(argc, argv);
 #ifdef LUMAK3_WINDOW
@@ -41,14 +66,8 @@ int main(int argc, char** argv)
     }
     // An argument that neither the window system nor the program takes is
     // refused, before the window opens.
-    if (!start.Unused.empty()) {
-        const std::string refusal = StrayArgument(start.Unused.front());
-        if (MessagesNeedABox())
-            Application->ShowException(std::runtime_error(refusal));
-        else
-            WriteText(stderr, refusal);
-        return 2;
-    }
+    if (!start.Unused.empty())
+        return Refuse(StrayArgument(start.Unused.front()));
     Application->SetDesktopIdentity("invalid.lumak3.lumak3", "lumak3");
     try {
         Application->CreateForm(EasterForm);

@@ -21,11 +21,13 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
 bound=60
 if [[ -n "$emulator" ]]; then
   exe=$program
-  # Wine's own word when a program asks the volume of drive Z: (the Linux
-  # file system) for its file system's name: not the program's.
+  # Wine's own words, not the program's: when a program asks the volume of
+  # drive Z: (the Linux file system) for its file system's name, and, now
+  # and then on a loaded machine, a line about its server's socket (the
+  # status and the files still tell whether the program did its work).
   program() {
-    { timeout -k 5 "$bound" "$emulator" "$exe" "$@" 2>&1 1>&3 3>&- |
-        grep -v '^wine: Read access denied for device' >&2; } 3>&1
+    { timeout --foreground -k 5 "$bound" "$emulator" "$exe" "$@" 2>&1 1>&3 3>&- |
+        grep -v '^wine: Read access denied for device\|^wine client error:' >&2; } 3>&1
     local got=${PIPESTATUS[0]}
     [[ $got == 124 || $got == 137 ]] && echo "lumak3 $*: no end within $bound s" >&2
     return "$got"
@@ -151,6 +153,15 @@ if [[ -n "$emulator" ]]; then
   refused_alone /write
 else
   refused_alone -reverse extra
+  # Qt's own option alone reaches Qt, and the window opens (ended after 3 s).
+  rm -rf ./*
+  QT_QPA_PLATFORM=offscreen timeout 3 "$exe" -reverse >/dev/null 2>"$work/.err" </dev/null
+  got=$?
+  if [[ $got == 124 ]] || grep -q 'this build has no window' "$work/.err"; then
+    passed=$((passed + 1))
+  else
+    fail "-reverse alone: status $got (not the window's 124 at the bound), stderr $(cat "$work/.err")"
+  fi
 fi
 
 if [[ -n "$emulator" ]]; then
@@ -179,19 +190,27 @@ if [[ -n "$emulator" ]]; then
   # Ctrl+C (Wine turns SIGINT into the console's Ctrl+C event) stops a long
   # run, keeps the earlier file, leaves nothing else, and ends the program
   # with STATUS_CONTROL_C_EXIT (0xC000013A, of which a POSIX parent sees 0x3A).
-  rm -rf ./* && printf 'earlier\r\n' >LUMAK3.REZ
-  env --default-signal=INT LD_PRELOAD="$slow" "$emulator" "$exe" --write -f 1000000000 \
-    -n 1000000 2>"$work/.err" &
-  pid=$!
-  sleep 2
-  kill -INT "$pid"
-  wait_bounded "$pid" 30 "Ctrl+C during a long run"
-  got=$?
-  errors=$(grep -v '^wine: Read access denied for device' "$work/.err")
-  if [[ $got == 58 && "$(cat LUMAK3.REZ)" == $'earlier\r' && $(ls -A | grep -vc '^\.\(out\|err\)$') == 1 && -z "$errors" ]]; then
-    passed=$((passed + 1))
+  # The slow writes are a library of the Linux build's word size, which
+  # Wine's loader of the other word size cannot preload: without them the
+  # run ends before Ctrl+C comes, so the case is left out there, and says so.
+  elf_class() { od -An -tx1 -j4 -N1 "$(realpath "$1")" | tr -d ' '; }
+  if [[ "$(elf_class "$slow")" != "$(elf_class "$(command -v "$emulator")")" ]]; then
+    echo "Ctrl+C: left out, $slow cannot be preloaded into $emulator"
   else
-    fail "Ctrl+C: status $got, files $(ls -A | tr '\n' ' '), stderr $errors"
+    rm -rf ./* && printf 'earlier\r\n' >LUMAK3.REZ
+    env --default-signal=INT LD_PRELOAD="$slow" "$emulator" "$exe" --write -f 1000000000 \
+      -n 1000000 2>"$work/.err" &
+    pid=$!
+    sleep 2
+    kill -INT "$pid"
+    wait_bounded "$pid" 30 "Ctrl+C during a long run"
+    got=$?
+    errors=$(grep -v '^wine: Read access denied for device' "$work/.err")
+    if [[ $got == 58 && "$(cat LUMAK3.REZ)" == $'earlier\r' && $(ls -A | grep -vc '^\.\(out\|err\)$') == 1 && -z "$errors" ]]; then
+      passed=$((passed + 1))
+    else
+      fail "Ctrl+C: status $got, files $(ls -A | tr '\n' ' '), stderr $errors"
+    fi
   fi
   echo "$passed passed, $failed failed"
   [[ $failed == 0 ]]

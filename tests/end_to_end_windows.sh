@@ -13,8 +13,9 @@
 #   close-box-during-run the form's close box while the progress box is up:
 #                        the run stops, the earlier table stays, the program
 #                        ends
-#   unknown-argument     the window program given /write: a box, no window,
-#                        status 2 once it is dismissed; given /?, the help
+#   unknown-argument     the window program given /write or --bogus: a box,
+#                        no window, status 2 once it is dismissed; given /?,
+#                        the help
 set -euo pipefail
 wine=$1
 program=$(realpath "$2")
@@ -71,18 +72,21 @@ cd "$work/run"
 if [[ "$scenario" == unknown-argument ]]; then
   timeout 60 "$wine" "$program" '/?' >"$work/help" 2>&1 || fail "/? ended with status $?"
   grep -qF -- '-f, --first=YEAR' "$work/help" || fail "/? shows no help: $(head -c 300 "$work/help")"
-  "$wine" "$program" /write >"$work/app.log" 2>&1 &
-  app=$!
-  box=$(wait_window Lumak3) || fail "no box for /write: $(cat "$work/app.log")"
-  xdotool search --onlyvisible --name '^EasterForm$' >/dev/null 2>&1 && fail "the window opened"
-  timeout 10 xdotool windowfocus --sync "$box" || fail "the box took no focus within 10 s"
-  xdotool key Return
-  wait_ended "OK on the box"
-  got=0
-  wait "$app" || got=$?
-  app=
-  [[ $got == 2 ]] || fail "status $got after the box, not 2"
-  [[ -z "$(ls -A)" ]] || fail "files left: $(ls -A)"
+  # A stray argument, and an option the command line does not know.
+  for argument in /write --bogus; do
+    "$wine" "$program" "$argument" >"$work/app.log" 2>&1 &
+    app=$!
+    box=$(wait_window Lumak3) || fail "no box for $argument: $(cat "$work/app.log")"
+    xdotool search --onlyvisible --name '^EasterForm$' >/dev/null 2>&1 && fail "the window opened for $argument"
+    timeout 10 xdotool windowfocus --sync "$box" || fail "the box took no focus within 10 s"
+    xdotool key Return
+    wait_ended "OK on the box for $argument"
+    got=0
+    wait "$app" || got=$?
+    app=
+    [[ $got == 2 ]] || fail "status $got after the box for $argument, not 2"
+    [[ -z "$(ls -A)" ]] || fail "files left: $(ls -A)"
+  done
   echo "1 passed, 0 failed"
   exit 0
 fi
