@@ -187,13 +187,34 @@ if [[ -n "$emulator" ]]; then
     fi
   done
 
+  # On a console (Wine's, on a terminal that script gives): an error names
+  # a file beyond ASCII in its characters, not in bytes of another code
+  # page; a run that lasts shows its progress line, cleared at the end.
+  # (Cursor sequences of Wine's console taken out.)
+  on_console() { script -qec "$1" /dev/null </dev/null | sed 's/\x1b\[?25[hl]//g'; }
+  rm -rf ./*
+  screen=$(on_console "timeout 60 $emulator $exe --write -o 'fehlt\\Jahrbücher.rez'")
+  grep -qF 'fehlt\Jahrbücher.rez": ' <<<"$screen" && passed=$((passed + 1)) ||
+    fail "the console's error: $(od -c <<<"$screen" | head -5)"
+  elf_class() { od -An -tx1 -j4 -N1 "$(realpath "$1")" | tr -d ' '; }
+  if [[ "$(elf_class "$slow")" == "$(elf_class "$(command -v "$emulator")")" ]]; then
+    rm -rf ./*
+    screen=$(on_console "env LD_PRELOAD=$slow SLOW_WRITES_MS=30 timeout 60 $emulator $exe --write -f 1000000 -n 200000 2>&1 >/dev/null")
+    if grep -qE '^[0-9,]+ of 200,001 years, [0-9]+ %' <<<"$(tr '\r' '\n' <<<"$screen")" &&
+      [[ "$screen" == *$'\r\033[K' && -s LUMAK3.REZ ]]; then
+      passed=$((passed + 1))
+    else
+      fail "the console's progress line: $(tail -c 200 <<<"$screen" | od -c | tail -6)"
+    fi
+  fi
+
   # Ctrl+C (Wine turns SIGINT into the console's Ctrl+C event) stops a long
   # run, keeps the earlier file, leaves nothing else, and ends the program
   # with STATUS_CONTROL_C_EXIT (0xC000013A, of which a POSIX parent sees 0x3A).
   # The slow writes are a library of the Linux build's word size, which
   # Wine's loader of the other word size cannot preload: without them the
-  # run ends before Ctrl+C comes, so the case is left out there, and says so.
-  elf_class() { od -An -tx1 -j4 -N1 "$(realpath "$1")" | tr -d ' '; }
+  # run ends before Ctrl+C comes, so the case (and the progress line's
+  # above) is left out there, and says so.
   if [[ "$(elf_class "$slow")" != "$(elf_class "$(command -v "$emulator")")" ]]; then
     echo "Ctrl+C: left out, $slow cannot be preloaded into $emulator"
   else
