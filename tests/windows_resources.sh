@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# windows_resources.sh OBJDUMP VERSION WINDOW-EXE CONSOLE-EXE [SETUP]
+# windows_resources.sh OBJDUMP VERSION WINDOW-EXE CONSOLE-EXE ZIP [SETUP]
 # Both programs carry what Windows shows of them and asks of them: an icon
 # at the sizes Windows uses, the 256-pixel one as PNG; a version resource
 # with every field Explorer's Properties shows, the original file name its
 # own; a manifest for visual styles (common controls 6), per-monitor DPI
 # awareness and UTF-8 as the code page; the window program is a
-# GUI-subsystem program, the console one a console program.  The installer
-# carries the program's icon and a version resource of its own.
+# GUI-subsystem program, the console one a console program.  The bare
+# download holds both, as built, and the licence.  The installer carries
+# the program's icon and a version resource of its own.
 set -euo pipefail
 objdump=$1
 version=$2
 window=$3
 console=$4
-setup=${5:-}
+zip=$5
+setup=${6:-}
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=$((failed + 1)); }
 strings_of() {
@@ -63,6 +65,14 @@ for pair in "$window:Lumak3.exe:Windows GUI" "$console:lumak3.com:Windows CUI"; 
   header=$("$objdump" -p "$exe" | grep '^Subsystem')
   [[ "$header" == *"($subsystem)" ]] || fail "$name: $header, not $subsystem"
 done
+
+bare=$(mktemp -d)
+trap 'rm -rf "$bare"' EXIT
+(cd "$bare" && cmake -E tar xf "$zip")
+[[ "$(cd "$bare" && LC_ALL=C ls | tr '\n' ' ')" == "LICENSE.txt Lumak3.exe lumak3.com " ]] ||
+  fail "$(basename "$zip") holds: $(cd "$bare" && ls | tr '\n' ' ')"
+cmp -s "$bare/Lumak3.exe" "$window" && cmp -s "$bare/lumak3.com" "$console" ||
+  fail "$(basename "$zip"): not the programs built"
 
 if [[ -n "$setup" ]]; then
   version_fields "$setup" "$(basename "$setup")"
