@@ -13,9 +13,10 @@
 #   close-box-during-run the form's close box while the progress box is up:
 #                        the run stops, the earlier table stays, the program
 #                        ends
-#   unknown-argument     the window program given /write or --bogus: a box,
+#   arguments            the window program given /write or --bogus: a box,
 #                        no window, status 2 once it is dismissed; given /?,
-#                        the help
+#                        the help; given --write -o -, the same table as the
+#                        console program
 set -euo pipefail
 wine=$1
 program=$(realpath "$2")
@@ -69,9 +70,12 @@ start_long_run() {
 
 mkdir "$work/run"
 cd "$work/run"
-if [[ "$scenario" == unknown-argument ]]; then
+if [[ "$scenario" == arguments ]]; then
   timeout 60 "$wine" "$program" '/?' >"$work/help" 2>&1 || fail "/? ended with status $?"
   grep -qF -- '-f, --first=YEAR' "$work/help" || fail "/? shows no help: $(head -c 300 "$work/help")"
+  timeout 60 "$wine" "$program" --write -f 2024 -n 1 -o - >"$work/table" 2>/dev/null ||
+    fail "--write -o - ended with status $?"
+  cmp -s "$work/table" "$fixtures/LUMAK3-2024-2025.REZ" || fail "--write -o - gave another table"
   # A stray argument, and an option the command line does not know.
   for argument in /write --bogus; do
     "$wine" "$program" "$argument" >"$work/app.log" 2>&1 &
