@@ -1,34 +1,7 @@
-# Cross-compiling for 64-bit Windows with Debian's mingw-w64 (posix threads,
-# for std::thread and oneTBB), one self-contained executable each: libstdc++,
-# libgcc and winpthread linked statically.  Built programs run under Wine, so
-# that CTest and gtest_discover_tests can run the tests here.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross-compiling for 64-bit Windows (x64), run under wine64.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-
-# Libraries, headers and packages for Windows only: mingw-w64's own, and
-# those built for it under the prefixes given in CMAKE_PREFIX_PATH (oneTBB).
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 ${CMAKE_PREFIX_PATH})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-
-# wine64 itself (/usr/bin/wine is a wrapper that may pick the 32-bit
-# loader), with a Wine prefix of the build tree's own, made at the first run.
-find_program(LUMAK3_WINE NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
-find_program(LUMAK3_WINE NAMES wine64 wine)
-find_program(LUMAK3_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine NO_DEFAULT_PATH)
-find_program(LUMAK3_WINESERVER NAMES wineserver)
-# Wine names Linux files in the locale's character set: UTF-8, so that
-# names beyond ASCII can be made whatever locale the tests start in.
-set(LUMAK3_WINE_ENVIRONMENT WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all LC_ALL=C.UTF-8)
-# Every Wine program of a test run sees the run's X display, once the Wine
-# session (tests/wine_session.sh) has made one.
-set(LUMAK3_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/wine-env.sh ${CMAKE_BINARY_DIR}/wine-display)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${LUMAK3_WINE_RUN} env ${LUMAK3_WINE_ENVIRONMENT} ${LUMAK3_WINE})
+set(LUMAK3_MINGW x86_64-w64-mingw32)
+set(LUMAK3_WINE_NAMES wine64)
+set(LUMAK3_WINESERVER_NAMES wineserver64 wineserver)
+set(LUMAK3_WINE_ARCH win64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

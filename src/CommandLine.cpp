@@ -45,8 +45,9 @@ constexpr std::string_view Usage
       "  -V, --version        show the version and exit\n"
       "\n"
       "YEAR and N are whole numbers from -2147483648 to 2147483647; the table\n"
-      "stops at year 2147483647.  Exit status: 0 when the table is written, 1 when\n"
-      "the run fails, 2 for a wrong command line.\n";
+      "stops at year 2147483647.  An option given twice takes its last value.\n"
+      "Exit status: 0 when the table is written, 1 when the run fails, 2 for a\n"
+      "wrong command line.\n";
 
 struct TCommand {
     bool Write = false, Help = false, Version = false;
@@ -142,7 +143,7 @@ TCommand Parse(int argc, const char* const* argv)
             && (name == "--write" || name == "--compare" || name == "--help"
                 || name == "--version"))
             throw EUsage(std::string("option '") + std::string(name) + "' takes no value");
-        if (is("-h", "--help")) {
+        if (is("-h", "--help") || arg == "/?") {
             command.Help = true;
             return command;
         }
@@ -192,10 +193,8 @@ public:
         Wake.notify_all();
         if (Watcher.joinable())
             Watcher.join();
-        if (Shown) {
-            std::fputs("\r\033[K", stderr);
-            std::fflush(stderr);
-        }
+        if (Shown)
+            WriteStatusLine(stderr, {});
     }
     TProgressLine(const TProgressLine&) = delete;
     TProgressLine& operator=(const TProgressLine&) = delete;
@@ -211,10 +210,8 @@ private:
             Pace.Note(done, std::chrono::duration<double>(elapsed).count());
             if (elapsed < ProgressDelay || Progress.StopRequested)
                 continue;
-            const std::string line
-                = ProgressText(done, Years.Count(), Pace.SecondsLeft(Years.Count()));
-            std::fprintf(stderr, "\r%s\033[K", line.c_str());
-            std::fflush(stderr);
+            WriteStatusLine(
+                stderr, ProgressText(done, Years.Count(), Pace.SecondsLeft(Years.Count())));
             Shown = true;
         }
     }
@@ -257,7 +254,7 @@ int Write(const TCommand& command)
     if (const int sig = StopRequest(); sig && stopped)
         EndAsSignal(sig);
     if (failure) {
-        std::fprintf(stderr, "%s: %s\n", Program, failure->c_str());
+        WriteText(stderr, std::string(Program) + ": " + *failure + "\n");
         return 1;
     }
     return 0;
@@ -272,30 +269,53 @@ bool WantsCommandLine(int argc, const char* const* argv)
         // "--" alone ends the arguments, as if it were not there.
         if (arg == "--")
             return i + 1 < argc;
-        if (arg.substr(0, 2) == "--" || arg == "-h" || arg == "-V" || IsShortValueOption(arg))
+        if (arg.substr(0, 2) == "--" || arg == "-h" || arg == "-V" || arg == "/?"
+            || IsShortValueOption(arg))
             return true;
     }
     return false;
 }
 
+std::string UsageError(const std::string& reason)
+{
+    return std::string(Program) + ": " + reason + "\nTry '" + Program
+        + " --help' for more information.\n";
+}
+
+std::string StrayArgument(const std::string& argument)
+{
+    return UsageError("unexpected argument '" + argument + "'");
+}
+
+std::optional<std::string> CommandLineRefusal(int argc, const char* const* argv)
+{
+    try {
+        Parse(argc, argv);
+    } catch (const EUsage& e) {
+        return UsageError(e.what());
+    }
+    return std::nullopt;
+}
+
 int RunCommandLine(int argc, const char* const* argv)
 {
+    UseParentConsole();
     TCommand command;
     try {
         command = Parse(argc, argv);
     } catch (const EUsage& e) {
-        std::fprintf(
-            stderr, "%s: %s\nTry '%s --help' for more information.\n", Program, e.what(), Program);
+        WriteText(stderr, UsageError(e.what()));
         return 2;
     }
     if (command.Help) {
-        std::fputs(Usage.data(), stdout);
+        WriteText(stdout, Usage);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (command.Version) {
-        std::printf("%s %s\nLicence: MIT. This is free software: you are free to change and "
-                    "redistribute it.\n",
-            Program, LUMAK3_VERSION);
+        WriteText(stdout,
+            std::string(Program) + " " + LUMAK3_VERSION
+                + "\nLicence: MIT. This is free software: you are free to change and "
+                  "redistribute it.\n");
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     return Write(command);

@@ -7,21 +7,67 @@
 #include "Lumak3Unit1Form.h"
 
 #include <exception>
+#include <stdexcept>
 #endif
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#ifdef LUMAK3_WINDOW
+namespace {
+
+// Refuses the command line: in a box where standard error is not seen (the
+// window program on Windows), else on standard error; status 2.
+int Refuse(const std::string& refusal)
+{
+    if (MessagesNeedABox() && Application->Initialize().Started)
+        Application->ShowException(std::runtime_error(refusal));
+    else
+        WriteText(stderr, refusal);
+    return 2;
+}
+
+} // namespace
+#endif
 
 int main(int argc, char** argv)
 {
     // Before any file is written, whichever front end writes it.
     GuardNewFiles();
+    // In UTF-8, whatever the system's code page.
+    std::vector<std::string> arguments = ProgramArguments(argc, argv);
+    TakeStartFolder(arguments);
+    std::vector<char*> args;
+    for (std::string& argument : arguments)
+        args.push_back(argument.data());
+    args.push_back(nullptr);
+    argc = static_cast<int>(arguments.size());
+    argv = args.data();
+
+#ifdef LUMAK3_WINDOW
+    // A program whose standard error is not seen refuses a wrong command
+    // line in a box.
+    if (WantsCommandLine(argc, argv) && MessagesNeedABox())
+        if (const std::optional<std::string> refusal = CommandLineRefusal(argc, argv))
+            return Refuse(*refusal);
+#endif
     if (WantsCommandLine(argc, argv))
         return RunCommandLine(argc, argv);
 #ifdef LUMAK3_WINDOW
+    // "--" alone at the end stands for no argument.
+    if (argc > 1 && std::string(argv[argc - 1]) == "--")
+        argv[--argc] = nullptr;
     // No window system to show the window on: the one line that says why.
-    if (const TStartResult start = Application->Initialize(argc, argv); !start.Started) {
-        std::fprintf(stderr, "%s\n", start.Failure.c_str());
+    const TStartResult start = Application->Initialize(argc, argv);
+    if (!start.Started) {
+        WriteText(stderr, start.Failure + "\n");
         return 1;
     }
+    // An argument that neither the window system nor the program takes is
+    // refused, before the window opens.
+    if (!start.Unused.empty())
+        return Refuse(StrayArgument(start.Unused.front()));
     Application->SetDesktopIdentity("invalid.lumak3.lumak3", "lumak3");
     try {
         Application->CreateForm(EasterForm);
@@ -33,8 +79,8 @@ int main(int argc, char** argv)
     Application->Run();
     return 0;
 #else
-    std::fputs(
-        "lumak3: this build has no window; write the table with --write, see --help\n", stderr);
+    WriteText(
+        stderr, "lumak3: this build has no window; write the table with --write, see --help\n");
     return 1;
 #endif
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -164,6 +165,32 @@ TEST(FormatThousands, GroupsOfThree)
               { 4294967296, "4,294,967,296" }, { INT64_MIN, "-9,223,372,036,854,775,808" } };
     for (const Case& c : cases)
         EXPECT_EQ(FormatThousands(c.value), c.text);
+}
+
+// What a terminal shows is what was last written over the line: each case
+// gives the line before, the line written, and the bytes.
+TEST(StatusLineBytes, ErasesOrPadsWhatTheEarlierLineLeft)
+{
+    struct Case {
+        std::string_view line;
+        std::size_t earlier;
+        bool escape;
+        std::string_view bytes;
+    } const cases[] = {
+        { "8 of 10", 0, true, "\r8 of 10\033[K" },
+        { "", 7, true, "\r\033[K" },
+        // Without the escape: blanks over the rest of a longer earlier line,
+        // none over a shorter one, and a clear that leaves the cursor at the
+        // line's start.
+        { "9 of 10", 12, false, "\r9 of 10     " },
+        { "10 of 10", 7, false, "\r10 of 10" },
+        { "", 8, false, "\r        \r" },
+        { "", 0, false, "\r\r" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StatusLineBytes(c.line, c.earlier, c.escape), c.bytes)
+            << "\"" << c.line << "\" over " << c.earlier << (c.escape ? " with" : " without")
+            << " the escape";
 }
 
 } // namespace

@@ -3,8 +3,9 @@
 # standard output and standard error hold, and the file left behind; then
 # SIGINT and SIGTERM during a run.
 #   command_line.sh PROGRAM FIXTURES-DIR [EMULATOR]
-# With an emulator (Wine, for the Windows build) the program runs under it,
-# and the cases that need POSIX signals or a terminal are left out.  Long
+# With an emulator (Wine, for the Windows build: its console program) the
+# program runs under it, and the cases that need POSIX signals or a
+# terminal are left out; names beyond ASCII are tested there.  Long
 # runs preload SLOW_WRITES_LIBRARY (tests/support/SlowWrites.c, built for
 # Linux), which makes every write of the table's file wait.
 set -uo pipefail
@@ -15,13 +16,21 @@ slow=${SLOW_WRITES_LIBRARY:?the slow-writes library of the Linux build}
 # The address sanitizer's runtime wants to come first; the library it is
 # preloaded beside is plain C.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
+# Every run has a bound of its own, well below CTest's: a program that
+# does not end is killed, and the case says so.
+bound=60
 if [[ -n "$emulator" ]]; then
   exe=$program
-  # Wine's own word when a program asks the volume of drive Z: (the Linux
-  # file system) for its file system's name: not the program's.
+  # Wine's own words, not the program's: when a program asks the volume of
+  # drive Z: (the Linux file system) for its file system's name, and, now
+  # and then on a loaded machine, a line about its server's socket (the
+  # status and the files still tell whether the program did its work).
   program() {
-    { "$emulator" "$exe" "$@" 2>&1 1>&3 3>&- | grep -v '^wine: Read access denied for device' >&2; } 3>&1
-    return "${PIPESTATUS[0]}"
+    { timeout --foreground -k 5 "$bound" "$emulator" "$exe" "$@" 2>&1 1>&3 3>&- |
+        grep -v '^wine: Read access denied for device\|^wine client error:' >&2; } 3>&1
+    local got=${PIPESTATUS[0]}
+    [[ $got == 124 || $got == 137 ]] && echo "lumak3 $*: no end within $bound s" >&2
+    return "$got"
   }
 else
   program() { "$exe" "$@"; }
@@ -66,15 +75,20 @@ cases=(
   "options without --write|--first 1950|2||~go with --write|earlier"
   "--write takes no value|--write=yes|2||~takes no value|earlier"
   "a run that fails|--write -o missing/LUMAK3.REZ|1||~lumak3: I/O error creating \"|earlier"
+  "the last of an option given twice|--write -f 1 -n 7 -o x -f 2024 -n 1 -o -|0|=LUMAK3-2024-2025.REZ||"
+  "/? shows the help|/?|0|~  -f, --first=YEAR||earlier"
 )
 
 for entry in "${cases[@]}"; do
   IFS='|' read -r name arguments status out err file <<<"$entry"
   rm -rf ./*
   [[ "$file" == earlier ]] && printf 'earlier\r\n' >LUMAK3.REZ
+  # (the arguments split at blanks, never taken as file patterns)
+  set -f
   # shellcheck disable=SC2086
   program $arguments >"$work/.out" 2>"$work/.err" </dev/null
   got=$?
+  set +f
   ok=1
   [[ $got == "$status" ]] || { fail "$name: status $got, not $status"; ok=0; }
   case "$out" in
@@ -105,6 +119,40 @@ for range in "1650 350" "2008 0" "-5 -3" "2147483600 100"; do
     cmp -s "$work/.out" LUMAK3.REZ && [[ $(grep -c $'\r$' LUMAK3.REZ) -gt 7 ]] &&
     passed=$((passed + 1)) || fail "range $range: standard output and file differ"
 done
+# Waits at most $2 seconds for the background job $1 and returns its
+# status; past the bound it kills the job, says what it waited for ($3) and
+# returns 124.
+wait_bounded() {
+  local pid=$1 seconds=$2 what=$3
+  for _ in $(seq $((seconds * 10))); do
+    kill -0 "$pid" 2>/dev/null || { wait "$pid"; return; }
+    sleep 0.1
+  done
+  echo "FAIL: no end within $seconds s of $what" >&2
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  return 124
+}
+
+# An argument that neither the window system nor the program takes is
+# refused before any window opens: status 2 and the command line's words.
+# On Linux Qt takes its own options first (-reverse), under Wine nothing
+# does; the window itself is tested apart, and a build without one says so.
+refused_alone() { # arguments... (the stray one last)
+  rm -rf ./* && printf 'earlier\r\n' >LUMAK3.REZ
+  QT_QPA_PLATFORM=offscreen program "$@" >"$work/.out" 2>"$work/.err" </dev/null
+  got=$?
+  if grep -q 'this build has no window' "$work/.err"; then
+    passed=$((passed + 1))
+  elif [[ $got == 2 && ! -s "$work/.out" && "$(cat LUMAK3.REZ)" == $'earlier\r' ]] &&
+    tr -d '\r' <"$work/.err" | grep -qxF "lumak3: unexpected argument '${*: -1}'" &&
+    tr -d '\r' <"$work/.err" | grep -qxF "$usage_hint"; then
+    passed=$((passed + 1))
+  else
+    fail "stray argument in $*: status $got, stderr $(cat "$work/.err")"
+  fi
+}
+refused_alone extra
 if [[ -n "$emulator" ]]; then
   # The console's device, CON, takes the table as standard output does (a
   # program run by a script under Wine has no console of its own); a folder
@@ -119,22 +167,88 @@ if [[ -n "$emulator" ]]; then
   got=$?
   [[ $got == 1 ]] && tr -d '\r' <"$work/.err" | grep -q 'lumak3: I/O error creating ".*folder": Is a folder$' &&
     passed=$((passed + 1)) || fail "a folder in the way: status $got, stderr $(cat "$work/.err")"
+  refused_alone /write
+else
+  refused_alone -reverse extra
+  # Qt's own option alone reaches Qt, and the window opens (ended after 3 s).
+  rm -rf ./*
+  QT_QPA_PLATFORM=offscreen timeout 3 "$exe" -reverse >/dev/null 2>"$work/.err" </dev/null
+  got=$?
+  if [[ $got == 124 ]] || grep -q 'this build has no window' "$work/.err"; then
+    passed=$((passed + 1))
+  else
+    fail "-reverse alone: status $got (not the window's 124 at the bound), stderr $(cat "$work/.err")"
+  fi
+fi
+
+if [[ -n "$emulator" ]]; then
+  # Names beyond ASCII, read from the command line as Windows keeps it
+  # (UTF-16), in a folder and in an error's text (UTF-8 on a pipe).
+  #   name | folder made first | -o | status | the table there | standard error holds
+  unicode_cases=(
+    "a folder with an umlaut|Jahrbücher|Jahrbücher\\x.rez|0|Jahrbücher/x.rez|"
+    "a name in Japanese||日本.rez|0|日本.rez|"
+    "an error naming it||fehlt\\Jahrbücher.rez|1||fehlt\\Jahrbücher.rez"
+  )
+  for entry in "${unicode_cases[@]}"; do
+    IFS='|' read -r name folder output status file err <<<"$entry"
+    rm -rf ./*
+    [[ -n "$folder" ]] && mkdir "$folder"
+    program --write -f 2024 -n 1 -o "$output" >"$work/.out" 2>"$work/.err" </dev/null
+    got=$?
+    if [[ $got == "$status" ]] && { [[ -z "$file" ]] || cmp -s "$file" "$fixtures/LUMAK3-2024-2025.REZ"; } &&
+      { [[ -z "$err" ]] || grep -qF -- "$err" "$work/.err"; } && { [[ -n "$err" ]] || [[ ! -s "$work/.err" ]]; }; then
+      passed=$((passed + 1))
+    else
+      fail "$name: status $got, files $(find . -mindepth 1 | tr '\n' ' '), stderr $(cat "$work/.err")"
+    fi
+  done
+
+  # On a console (Wine's, on a terminal that script gives): an error names
+  # a file beyond ASCII in its characters, not in bytes of another code
+  # page; a run that lasts shows its progress line, cleared at the end.
+  # (Cursor sequences of Wine's console taken out.)
+  on_console() { script -qec "$1" /dev/null </dev/null | sed 's/\x1b\[?25[hl]//g'; }
+  rm -rf ./*
+  screen=$(on_console "timeout 60 $emulator $exe --write -o 'fehlt\\Jahrbücher.rez'")
+  grep -qF 'fehlt\Jahrbücher.rez": ' <<<"$screen" && passed=$((passed + 1)) ||
+    fail "the console's error: $(od -c <<<"$screen" | head -5)"
+  elf_class() { od -An -tx1 -j4 -N1 "$(realpath "$1")" | tr -d ' '; }
+  if [[ "$(elf_class "$slow")" == "$(elf_class "$(command -v "$emulator")")" ]]; then
+    rm -rf ./*
+    screen=$(on_console "env LD_PRELOAD=$slow SLOW_WRITES_MS=30 timeout 60 $emulator $exe --write -f 1000000 -n 200000 2>&1 >/dev/null")
+    if grep -qE '^[0-9,]+ of 200,001 years, [0-9]+ %' <<<"$(tr '\r' '\n' <<<"$screen")" &&
+      [[ "$screen" == *$'\r\033[K' && -s LUMAK3.REZ ]]; then
+      passed=$((passed + 1))
+    else
+      fail "the console's progress line: $(tail -c 200 <<<"$screen" | od -c | tail -6)"
+    fi
+  fi
+
   # Ctrl+C (Wine turns SIGINT into the console's Ctrl+C event) stops a long
   # run, keeps the earlier file, leaves nothing else, and ends the program
   # with STATUS_CONTROL_C_EXIT (0xC000013A, of which a POSIX parent sees 0x3A).
-  rm -rf ./* && printf 'earlier\r\n' >LUMAK3.REZ
-  env --default-signal=INT LD_PRELOAD="$slow" "$emulator" "$exe" --write -f 1000000000 \
-    -n 1000000 2>"$work/.err" &
-  pid=$!
-  sleep 2
-  kill -INT "$pid"
-  wait "$pid"
-  got=$?
-  errors=$(grep -v '^wine: Read access denied for device' "$work/.err")
-  if [[ $got == 58 && "$(cat LUMAK3.REZ)" == $'earlier\r' && $(ls -A | grep -vc '^\.\(out\|err\)$') == 1 && -z "$errors" ]]; then
-    passed=$((passed + 1))
+  # The slow writes are a library of the Linux build's word size, which
+  # Wine's loader of the other word size cannot preload: without them the
+  # run ends before Ctrl+C comes, so the case (and the progress line's
+  # above) is left out there, and says so.
+  if [[ "$(elf_class "$slow")" != "$(elf_class "$(command -v "$emulator")")" ]]; then
+    echo "Ctrl+C: left out, $slow cannot be preloaded into $emulator"
   else
-    fail "Ctrl+C: status $got, files $(ls -A | tr '\n' ' '), stderr $errors"
+    rm -rf ./* && printf 'earlier\r\n' >LUMAK3.REZ
+    env --default-signal=INT LD_PRELOAD="$slow" "$emulator" "$exe" --write -f 1000000000 \
+      -n 1000000 2>"$work/.err" &
+    pid=$!
+    sleep 2
+    kill -INT "$pid"
+    wait_bounded "$pid" 30 "Ctrl+C during a long run"
+    got=$?
+    errors=$(grep -v '^wine: Read access denied for device' "$work/.err")
+    if [[ $got == 58 && "$(cat LUMAK3.REZ)" == $'earlier\r' && $(ls -A | grep -vc '^\.\(out\|err\)$') == 1 && -z "$errors" ]]; then
+      passed=$((passed + 1))
+    else
+      fail "Ctrl+C: status $got, files $(ls -A | tr '\n' ' '), stderr $errors"
+    fi
   fi
   echo "$passed passed, $failed failed"
   [[ $failed == 0 ]]
@@ -186,7 +300,7 @@ for sig in INT TERM; do
   pid=$!
   sleep 0.5
   kill -"$sig" "$pid"
-  wait "$pid"
+  wait_bounded "$pid" 30 "SIG$sig during a long run"
   got=$?
   want=$((128 + $(kill -l "$sig")))
   if [[ $got == "$want" && "$(cat LUMAK3.REZ)" == $'earlier\r' && $(ls -A | grep -vc '^\.\(out\|err\)$') == 1 && ! -s "$work/.err" ]]; then

@@ -21,8 +21,10 @@ for range in "-200000 370000" "-2147483648 99999" "2147383648 99999" "-100005000
              "2147383648 99999 compare"; do
   read -r first count method <<<"$range"
   "$linux" "$first" "$count" "$work/linux" ${method:+"$method"}
-  # Wine shows the Linux file system as drive Z:.
-  "$@" "$windows" "$first" "$count" "Z:$work/windows" ${method:+"$method"}
+  # Wine shows the Linux file system as drive Z:.  A bound of its own for
+  # each run (the longest takes some seconds).
+  timeout -k 5 240 "$@" "$windows" "$first" "$count" "Z:$work/windows" ${method:+"$method"} ||
+    { echo "the Windows build's table of $first + $count: status $? (124: no end within 240 s)"; exit 1; }
   what="$first + $count${method:+ ($method)}"
   if cmp -s "$work/linux/LUMAK3.REZ" "$work/windows/LUMAK3.REZ"; then
     echo "$what: the same $(wc -c <"$work/linux/LUMAK3.REZ") bytes"

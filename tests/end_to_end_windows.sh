@@ -13,6 +13,10 @@
 #   close-box-during-run the form's close box while the progress box is up:
 #                        the run stops, the earlier table stays, the program
 #                        ends
+#   arguments            the window program given /write or --bogus: a box,
+#                        no window, status 2 once it is dismissed; given /?,
+#                        the help; given --write -o -, the same table as the
+#                        console program
 set -euo pipefail
 wine=$1
 program=$(realpath "$2")
@@ -48,7 +52,7 @@ type_over() { xdotool type --delay 20 -- "$1"; }
 # Presses Enter on the form and dismisses the "Finished" box.
 expect_finished() {
   box=$(wait_window Lumak3) || fail "no \"Finished\" box"
-  xdotool windowfocus --sync "$box"
+  timeout 10 xdotool windowfocus --sync "$box" || fail "the box took no focus within 10 s"
   xdotool key Return
   wait_gone Lumak3 || fail "the \"Finished\" box stayed"
 }
@@ -66,6 +70,30 @@ start_long_run() {
 
 mkdir "$work/run"
 cd "$work/run"
+if [[ "$scenario" == arguments ]]; then
+  timeout 60 "$wine" "$program" '/?' >"$work/help" 2>&1 || fail "/? ended with status $?"
+  grep -qF -- '-f, --first=YEAR' "$work/help" || fail "/? shows no help: $(head -c 300 "$work/help")"
+  timeout 60 "$wine" "$program" --write -f 2024 -n 1 -o - >"$work/table" 2>/dev/null ||
+    fail "--write -o - ended with status $?"
+  cmp -s "$work/table" "$fixtures/LUMAK3-2024-2025.REZ" || fail "--write -o - gave another table"
+  # A stray argument, and an option the command line does not know.
+  for argument in /write --bogus; do
+    "$wine" "$program" "$argument" >"$work/app.log" 2>&1 &
+    app=$!
+    box=$(wait_window Lumak3) || fail "no box for $argument: $(cat "$work/app.log")"
+    xdotool search --onlyvisible --name '^EasterForm$' >/dev/null 2>&1 && fail "the window opened for $argument"
+    timeout 10 xdotool windowfocus --sync "$box" || fail "the box took no focus within 10 s"
+    xdotool key Return
+    wait_ended "OK on the box for $argument"
+    got=0
+    wait "$app" || got=$?
+    app=
+    [[ $got == 2 ]] || fail "status $got after the box for $argument, not 2"
+    [[ -z "$(ls -A)" ]] || fail "files left: $(ls -A)"
+  done
+  echo "1 passed, 0 failed"
+  exit 0
+fi
 long_run=0
 [[ "$scenario" == escape-stops || "$scenario" == close-box-during-run ]] && long_run=1
 ((long_run)) && echo "earlier table" >LUMAK3.REZ
@@ -73,7 +101,7 @@ long_run=0
 app=$!
 form=$(wait_window EasterForm) ||
   fail "no EasterForm window; program $(kill -0 "$app" 2>/dev/null && echo running || echo ended): $(cat "$work/app.log")"
-xdotool windowfocus --sync "$form"
+timeout 10 xdotool windowfocus --sync "$form" || fail "the form took no focus within 10 s"
 
 case "$scenario" in
   enter-finished-altc)
@@ -103,7 +131,7 @@ case "$scenario" in
     ;;
   escape-stops)
     start_long_run
-    xdotool windowfocus --sync "$box"
+    timeout 10 xdotool windowfocus --sync "$box" || fail "the box took no focus within 10 s"
     xdotool key Escape
     wait_gone Lumak3 || fail "the progress box stayed after Escape"
     sleep 0.5

@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
-# The installer under Wine, in a Wine prefix and home of its own: a silent
-# install puts the very Lumak3.exe built into Program Files\Lumak3, with its
-# licence, a Start-menu shortcut that starts it in the user's Documents
-# folder, and an uninstaller registered with its version, publisher and
-# size; the shortcut starts the window, whose table goes to Documents; a
-# silent uninstall removes all of it.
-#   installer_windows.sh WINE WINESERVER SETUP EXE FIXTURES-DIR
+# The installer under Wine, in a Wine prefix and home of its own:
+# - a silent install is for the current user: both programs, the very ones
+#   built, into %LOCALAPPDATA%\Programs\Lumak3, registered under HKCU with
+#   its version, publisher and size, and a Start-menu shortcut of the user's
+#   that starts the window in the user's Documents folder, wherever it has
+#   been moved: the window's table goes there, and to the folder's new place
+#   once it is moved again after the install;
+# - a reinstall goes to the earlier install's folder (/D= at first);
+# - /PATH puts the folder on the user's PATH, where "lumak3" is the console
+#   program, and the uninstall takes it off;
+# - /AllUsers installs into Program Files, under HKLM, for every user;
+# - a silent uninstall removes each, and leaves nothing.
+# Wine stands in for Windows here: it asks no UAC consent and treats the
+# user as an administrator, so the per-user install is not shown to need
+# no rights, and /AllUsers succeeds without elevation.
+#   installer_windows.sh WINE WINESERVER SETUP WINDOW-EXE CONSOLE-EXE FIXTURES-DIR
 set -euo pipefail
 wine=$1
 wineserver=$2
 setup=$(realpath "$3")
-exe=$(realpath "$4")
-fixtures=$(realpath "$5")
+window_exe=$(realpath "$4")
+console_exe=$(realpath "$5")
+fixtures=$(realpath "$6")
 session=$(dirname "$(realpath "$0")")/wine_session.sh
 work=$(mktemp -d)
 export HOME=$work/home WINEPREFIX=$work/prefix WINEDEBUG=-all LC_ALL=C.UTF-8
@@ -27,31 +37,82 @@ source "$(dirname "$(realpath "$0")")/support/window_waits.sh"
 "$session" start "$wineserver" "$wine" "$work/display"
 export DISPLAY=":$(cat "$work/display/display")"
 
-key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Lumak3'
-program_files=$WINEPREFIX/drive_c/Program\ Files/Lumak3
-shortcut=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Lumak3.lnk
-# The uninstall entry's values, or nothing without one (reg says so on stdout).
-registered() { "$wine" reg query "$key" 2>/dev/null | tr -d '\r' | grep 'REG_' || true; }
-
-"$wine" "$setup" /S || fail "the silent install ended with status $?"
-cmp -s "$program_files/Lumak3.exe" "$exe" || fail "the installed Lumak3.exe is not the one built"
-[[ -f "$program_files/LICENSE.txt" && -f "$program_files/Uninstall.exe" ]] ||
-  fail "Program Files\\Lumak3 holds: $(ls "$program_files" | tr '\n' ' ')"
-[[ -f "$shortcut" ]] || fail "no Start-menu shortcut"
-strings -el "$shortcut" | grep -qxF '%USERPROFILE%\Documents' ||
-  fail "the shortcut does not start in Documents: $(strings -el "$shortcut" | tr '\n' ' ')"
+# Every Wine command here has a bound of its own, and says what it was.
+bounded() { # what command...
+  local what=$1 got=0
+  shift
+  timeout -k 5 60 "$@" || got=$?
+  [[ $got == 124 || $got == 137 ]] && fail "$what: no end within 60 s"
+  return "$got"
+}
+windows_path() { bounded "cmd echo" "$wine" cmd /c echo "$1" 2>/dev/null | tr -d '\r'; }
+unix_path() { bounded "winepath" "$wine" winepath -u "$1" 2>/dev/null; }
+key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Lumak3'
+# The uninstall entry's values under HKCU or HKLM, or nothing without one.
+registered() { bounded "reg query" "$wine" reg query "$1\\$key" 2>/dev/null | tr -d '\r' | grep 'REG_' || true; }
+user_path() {
+  bounded "reg query" "$wine" reg query 'HKCU\Environment' /v Path 2>/dev/null | tr -d '\r' |
+    sed -n 's/.*REG_[A-Z_]*SZ *//p'
+}
 version=$(sed -n 's/^project(Lumak3 VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../CMakeLists.txt")
-entry=$(registered)
-for want in "DisplayName    REG_SZ    Lumak3" "DisplayVersion    REG_SZ    $version" \
-            "Publisher    REG_SZ    Lumak3 developers" "QuietUninstallString    REG_SZ"; do
-  grep -qF "$want" <<<"$entry" || fail "the uninstall entry lacks \"$want\": $entry"
-done
-grep -qE 'EstimatedSize    REG_DWORD    0x[0-9a-f]*[1-9a-f]' <<<"$entry" || fail "no size: $entry"
 
-# From the shortcut: the window, and its table in Documents.
-profile=$("$wine" cmd /c echo %USERPROFILE% 2>/dev/null | tr -d '\r')
-documents=$("$wine" winepath -u "$profile\Documents" 2>/dev/null)
-"$wine" start "$(sed 's|^.*/drive_c/|C:\\|; s|/|\\|g' <<<"$shortcut")"
+# The installed programs, licence and uninstaller in a folder (Unix path).
+expect_installed() {
+  cmp -s "$1/Lumak3.exe" "$window_exe" || fail "$1/Lumak3.exe is not the window program built"
+  cmp -s "$1/lumak3.com" "$console_exe" || fail "$1/lumak3.com is not the console program built"
+  [[ -f "$1/LICENSE.txt" && -f "$1/Uninstall.exe" ]] || fail "$1 holds: $(ls "$1" | tr '\n' ' ')"
+}
+expect_entry() { # HKCU|HKLM, folder (Windows path), uninstall switch
+  local entry
+  entry=$(registered "$1")
+  for want in "DisplayName    REG_SZ    Lumak3" "DisplayVersion    REG_SZ    $version" \
+              "Publisher    REG_SZ    Lumak3 developers" "InstallLocation    REG_SZ    $2" \
+              "QuietUninstallString    REG_SZ    \"$2\\Uninstall.exe\" $3 /S"; do
+    grep -qF "$want" <<<"$entry" || fail "the $1 uninstall entry lacks \"$want\": $entry"
+  done
+  grep -qE 'EstimatedSize    REG_DWORD    0x[0-9a-f]*[1-9a-f]' <<<"$entry" || fail "no size: $entry"
+}
+# Uninstalls silently; the uninstaller runs from a copy of itself and ends
+# after its caller: waits (30 s) until the folder, the shortcut and the entry
+# are gone.
+uninstall() { # folder (Windows path), switch, HKCU|HKLM, shortcut (Unix path)
+  local folder
+  folder=$(unix_path "$1")
+  bounded "the silent uninstall" "$wine" "$1\\Uninstall.exe" "$2" /S || fail "the silent uninstall ended with status $?"
+  for _ in $(seq 100); do
+    [[ -e "$folder" || -e "$4" || -n "$(registered "$3")" ]] || return 0
+    sleep 0.3
+  done
+  fail "the uninstall of $1 left: $(ls -A "$folder" 2>/dev/null | tr '\n' ' ') $([[ -e "$4" ]] && echo shortcut) $(registered "$3")"
+}
+
+# The user's Documents folder moved elsewhere before the install, as a user
+# or a OneDrive redirection moves it.
+shell_folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
+move_documents() {
+  bounded "reg add" "$wine" reg add "$shell_folders" /v Personal /t REG_EXPAND_SZ /d "$1" /f >/dev/null 2>&1
+  mkdir -p "$(unix_path "$1")"
+}
+move_documents 'C:\Moved\Documents'
+
+# The silent install: for the current user.
+bounded "the silent install" "$wine" "$setup" /S || fail "the silent install ended with status $?"
+programs=$(windows_path '%LOCALAPPDATA%')\\Programs\\Lumak3
+expect_installed "$(unix_path "$programs")"
+expect_entry HKCU "$programs" /CurrentUser
+[[ -z "$(registered HKLM)" ]] || fail "the per-user install wrote to HKLM: $(registered HKLM)"
+shortcut_path="$(windows_path '%APPDATA%')\\Microsoft\\Windows\\Start Menu\\Programs\\Lumak3.lnk"
+shortcut=$(unix_path "$shortcut_path")
+[[ -f "$shortcut" ]] || fail "no Start-menu shortcut of the user's"
+link=$(strings -el "$shortcut")
+grep -qxiF 'C:\Moved\Documents' <<<"$link" || fail "the shortcut does not start in Documents: $(tr '\n' ' ' <<<"$link")"
+grep -qxF '/StartInDocuments' <<<"$link" || fail "the shortcut gives no /StartInDocuments: $(tr '\n' ' ' <<<"$link")"
+
+# From the shortcut, once Documents has moved again: the window, and its
+# table where Documents now is.
+move_documents 'C:\Moved\Again'
+documents=$(unix_path 'C:\Moved\Again')
+bounded "start" "$wine" start "$shortcut_path"
 form=$(wait_window EasterForm) || fail "the shortcut started no window"
 # Made active as a user would, with a click on an empty part of it.
 sleep 0.5
@@ -61,21 +122,36 @@ xdotool key Return
 box=$(wait_window Lumak3) || fail "no \"Finished\" box"
 cmp -s "$documents/LUMAK3.REZ" "$fixtures/LUMAK3-1950-2050.REZ" ||
   fail "no table in Documents ($documents): $(ls -A "$documents" | tr '\n' ' ')"
-xdotool windowfocus --sync "$box"
+timeout 10 xdotool windowfocus --sync "$box" || fail "the box took no focus within 10 s"
 xdotool key Return
 sleep 0.5
 xdotool mousemove --window "$form" 20 60 click 1
 sleep 0.3
 xdotool key alt+c
 wait_gone EasterForm || fail "Alt+C left the window up"
+uninstall "$programs" /CurrentUser HKCU "$shortcut"
 
-# The uninstaller runs from a copy of itself, and ends after the caller.
-"$wine" 'C:\Program Files\Lumak3\Uninstall.exe' /S || fail "the silent uninstall ended with status $?"
-for _ in $(seq 100); do
-  [[ -e "$program_files" || -e "$shortcut" || -n "$(registered)" ]] || break
-  sleep 0.3
-done
-[[ ! -e "$program_files" ]] || fail "Program Files\\Lumak3 stays: $(ls -A "$program_files" | tr '\n' ' ')"
-[[ ! -e "$shortcut" ]] || fail "the shortcut stays"
-[[ -z "$(registered)" ]] || fail "the uninstall entry stays"
+# A folder of the user's choice, and a reinstall (with the console program
+# on the PATH) that goes there again.
+custom='C:\Tools\Lumak3'
+bounded "the install into $custom" "$wine" "$setup" /S "/D=$custom" || fail "the install into $custom: status $?"
+bounded "the reinstall" "$wine" "$setup" /S /PATH || fail "the reinstall ended with status $?"
+expect_installed "$(unix_path "$custom")"
+expect_entry HKCU "$custom" /CurrentUser
+[[ ! -e "$(unix_path "$programs")" ]] || fail "the reinstall went to $programs, not to $custom"
+[[ ";$(user_path);" == *";$custom;"* ]] || fail "the user's PATH lacks $custom: $(user_path)"
+# cmd.exe finds lumak3.com for "lumak3" on that PATH (a new process reads it).
+got=$(bounded "lumak3 from the PATH" "$wine" cmd /c 'lumak3 --version' 2>/dev/null | tr -d '\r' | head -n 1)
+[[ "$got" == "lumak3 $version" ]] || fail "lumak3 on the PATH: \"$got\""
+uninstall "$custom" /CurrentUser HKCU "$shortcut"
+[[ ";$(user_path);" != *";$custom;"* ]] || fail "the uninstall left $custom on the PATH: $(user_path)"
+
+# For all users.
+bounded "the install for all users" "$wine" "$setup" /S /AllUsers || fail "/AllUsers: status $?"
+all=$(windows_path '%ProgramFiles%')\\Lumak3
+expect_installed "$(unix_path "$all")"
+expect_entry HKLM "$all" /AllUsers
+common=$(unix_path "$(windows_path '%ProgramData%')\\Microsoft\\Windows\\Start Menu\\Programs\\Lumak3.lnk")
+[[ -f "$common" ]] || fail "no shortcut in the Start menu of all users"
+uninstall "$all" /AllUsers HKLM "$common"
 echo "1 passed, 0 failed"

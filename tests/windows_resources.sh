@@ -1,24 +1,83 @@
 #!/usr/bin/env bash
-# windows_resources.sh EXE VERSION
-# The program carries what Windows shows of it and asks of it: an icon at
-# the sizes Windows uses, a version resource naming the product, its
-# version and licence, and a manifest for visual styles (common controls
-# 6) and per-monitor DPI awareness.
+# windows_resources.sh OBJDUMP VERSION WINDOW-EXE CONSOLE-EXE ZIP [SETUP]
+# Both programs carry what Windows shows of them and asks of them: an icon
+# at the sizes Windows uses, the 256-pixel one as PNG; a version resource
+# with every field Explorer's Properties shows, the original file name its
+# own; a manifest for visual styles (common controls 6), per-monitor DPI
+# awareness and UTF-8 as the code page; the window program is a
+# GUI-subsystem program, the console one a console program.  The bare
+# download holds both, as built, and the licence.  The installer carries
+# the program's icon and a version resource of its own.
 set -euo pipefail
-exe=$1
+objdump=$1
 version=$2
-fail() { echo "FAIL: $*" >&2; exit 1; }
-listing=$(wrestool -l "$exe")
-icons=$(grep -c 'type=icon ' <<<"$listing" || true)
-[[ $icons -ge 6 ]] || fail "$icons icon images, not 6: $listing"
-grep -q 'type=group_icon' <<<"$listing" || fail "no icon group"
-strings_of() { wrestool -x --raw --type="$1" "$exe" | iconv -f UTF-16LE -t UTF-8 2>/dev/null | tr -c '[:print:]' '\n'; }
-info=$(strings_of 16)
-for field in "ProductName" "Lumak3" "ProductVersion" "$version" "LegalCopyright" "MIT licence"; do
-  grep -qxF "$field" <<<"$info" || fail "the version resource lacks \"$field\""
+window=$3
+console=$4
+zip=$5
+setup=${6:-}
+failed=0
+fail() { echo "FAIL: $*" >&2; failed=$((failed + 1)); }
+strings_of() {
+  wrestool -x --raw --type="$2" "$1" | iconv -f UTF-16LE -t UTF-8 2>/dev/null | tr -c '[:print:]' '\n' |
+    grep -v '^$'
+}
+# The value after a field's name in the version resource.
+field() { grep -A1 -xF "$2" <<<"$1" | sed -n 2p; }
+# The version fields every program and the installer carry.
+version_fields() { # file original-name
+  local info name
+  info=$(strings_of "$1" 16)
+  for name in FileDescription ProductName CompanyName LegalCopyright FileVersion ProductVersion; do
+    [[ -n "$(field "$info" "$name")" ]] || fail "$(basename "$1"): no $name in the version resource"
+  done
+  [[ "$(field "$info" ProductName)" == Lumak3 ]] || fail "$(basename "$1"): ProductName $(field "$info" ProductName)"
+  [[ "$(field "$info" ProductVersion)" == "$version" ]] || fail "$(basename "$1"): ProductVersion $(field "$info" ProductVersion)"
+  [[ "$(field "$info" OriginalFilename)" == "$2" ]] ||
+    fail "$(basename "$1"): OriginalFilename \"$(field "$info" OriginalFilename)\", not \"$2\""
+  [[ "$(field "$info" LegalCopyright)" == *"MIT licence"* ]] || fail "$(basename "$1"): LegalCopyright"
+}
+# One of the icon images is the 256-pixel one, stored as PNG (its IHDR
+# giving 256 by 256).
+png_icon() {
+  local names n
+  names=$(wrestool -l --type=3 "$1" | sed -n 's/.*--name=\([0-9]*\) .*/\1/p')
+  for n in $names; do
+    # (the PNG signature, the IHDR chunk, width and height 256)
+    [[ "$(wrestool -x --raw --type=3 --name="$n" "$1" | od -An -tx1 | tr -d ' \n')" == \
+      89504e470d0a1a0a0000000d494844520000010000000100* ]] && return 0
+  done
+  fail "$(basename "$1"): no 256-pixel PNG among its $(wc -w <<<"$names") icon images"
+}
+
+for pair in "$window:Lumak3.exe:Windows GUI" "$console:lumak3.com:Windows CUI"; do
+  IFS=: read -r exe name subsystem <<<"$pair"
+  listing=$(wrestool -l "$exe")
+  icons=$(grep -c 'type=icon ' <<<"$listing" || true)
+  [[ $icons -ge 6 ]] || fail "$name: $icons icon images, not 6"
+  grep -q 'type=group_icon' <<<"$listing" || fail "$name: no icon group"
+  png_icon "$exe"
+  version_fields "$exe" "$name"
+  manifest=$(wrestool -x --raw --type=24 "$exe")
+  for want in 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' 'PerMonitorV2' 'true/pm' \
+              '>UTF-8</activeCodePage>'; do
+    grep -qF "$want" <<<"$manifest" || fail "$name: the manifest lacks $want"
+  done
+  header=$("$objdump" -p "$exe" | grep '^Subsystem')
+  [[ "$header" == *"($subsystem)" ]] || fail "$name: $header, not $subsystem"
 done
-manifest=$(wrestool -x --raw --type=24 "$exe")
-for want in 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' 'PerMonitorV2' 'true/pm'; do
-  grep -qF "$want" <<<"$manifest" || fail "the manifest lacks $want"
-done
-echo "1 passed, 0 failed"
+
+bare=$(mktemp -d)
+trap 'rm -rf "$bare"' EXIT
+(cd "$bare" && cmake -E tar xf "$zip")
+[[ "$(cd "$bare" && LC_ALL=C ls | tr '\n' ' ')" == "LICENSE.txt Lumak3.exe lumak3.com " ]] ||
+  fail "$(basename "$zip") holds: $(cd "$bare" && ls | tr '\n' ' ')"
+cmp -s "$bare/Lumak3.exe" "$window" && cmp -s "$bare/lumak3.com" "$console" ||
+  fail "$(basename "$zip"): not the programs built"
+
+if [[ -n "$setup" ]]; then
+  version_fields "$setup" "$(basename "$setup")"
+  # NSIS keeps the icon's images as given: the program's own, PNG included.
+  png_icon "$setup"
+fi
+[[ $failed == 0 ]] && echo "1 passed, 0 failed"
+exit $((failed > 0))

@@ -23,6 +23,7 @@ case "$1" in
         </dev/null >/dev/null 2>&1 &
       echo $! >"$4/xvfb.pid"
       for _ in $(seq 100); do [ -s "$4/display" ] && break; sleep 0.1; done
+      [ -s "$4/display" ] || { echo "wine_session.sh: Xvfb gave no display number within 10 s" >&2; exit 1; }
       DISPLAY=":$(cat "$4/display")"
       export DISPLAY
     else
@@ -31,17 +32,21 @@ case "$1" in
       timeout 10 "$2" -w || true
     fi
     "$2" -p </dev/null >/dev/null 2>&1 || true
-    "$3" wineboot --init </dev/null >/dev/null 2>&1
+    # (Making a prefix takes some seconds, more on a loaded machine.)
+    timeout -k 5 150 "$3" wineboot --init </dev/null >/dev/null 2>&1 ||
+      { echo "wine_session.sh: wineboot --init did not end well within 150 s (status $?)" >&2; exit 1; }
     # Without a window manager, Wine's X11 driver should place the windows
     # itself: a managed window waits some seconds for a manager each time.
-    "$3" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 ;;
+    timeout -k 5 60 "$3" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 ||
+      { echo "wine_session.sh: reg add did not end well within 60 s (status $?)" >&2; exit 1; } ;;
   stop)
-    "$2" -k || true
+    timeout 30 "$2" -k || true
     if [ -n "${4:-}" ] && [ -s "$4/xvfb.pid" ]; then
       # Gone before the display number is given up (not a child here: polled).
       pid=$(cat "$4/xvfb.pid")
       kill "$pid" 2>/dev/null || true
       for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      kill -0 "$pid" 2>/dev/null && echo "wine_session.sh: Xvfb still up 5 s after SIGTERM" >&2
       rm -f "$4/xvfb.pid" "$4/display"
     fi ;;
 esac

@@ -1,72 +1,191 @@
-; The Windows installer of Lumak3, for NSIS 3 (64-bit stubs): Lumak3.exe and
-; the licence into Program Files\Lumak3, a Start-menu shortcut "Lumak3"
-; that starts the program in the user's Documents folder (the table goes to
-; the working directory, and Program Files is not writable), and an
-; uninstaller registered with Windows.  /S installs and uninstalls silently.
-; Given on the command line: VERSION, EXE, LICENSE, OUTFILE.
+; The Windows installer of Lumak3, for NSIS 3, one per architecture: the
+; window program Lumak3.exe, the console program lumak3.com and the licence,
+; a Start-menu shortcut "Lumak3" that starts the window in the user's
+; Documents folder (the table goes to the working directory), optionally the
+; install folder on the PATH, and an uninstaller registered with Windows.
+; Installs for the current user by default, without administrator rights,
+; into %LOCALAPPDATA%\Programs\Lumak3 and under HKCU; for all users (Program
+; Files, HKLM) when started as administrator.  Command line: /S silent,
+; /CurrentUser or /AllUsers, /PATH, /D=folder.
+; Given on the command line: VERSION, WINDOW_EXE, CONSOLE_EXE, LICENSE,
+; ICON, ARCH (x64 or x86), OUTFILE.
 Unicode true
-Target amd64-unicode
+!if ${ARCH} == x64
+  Target amd64-unicode
+  !define MULTIUSER_USE_PROGRAMFILES64
+!else
+  Target x86-unicode
+!endif
 SetCompressor /SOLID lzma
 
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Lumak3"
+; No elevation is asked: an administrator who starts it elevated may choose
+; all users.
+!define MULTIUSER_EXECUTIONLEVEL Standard
+!define MULTIUSER_INSTALLMODE_COMMANDLINE
+!define MULTIUSER_INSTALLMODE_DEFAULT_CURRENTUSER
+!define MULTIUSER_INSTALLMODE_INSTDIR "Lumak3"
+; A reinstall or an upgrade goes where the earlier install went.
+!define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_KEY "${UNINSTALL_KEY}"
+!define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_VALUENAME "InstallLocation"
+!include MultiUser.nsh
 !include MUI2.nsh
 !include FileFunc.nsh
-
-!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Lumak3"
+!include LogicLib.nsh
+!include Sections.nsh
+!include WinMessages.nsh
+!include WordFunc.nsh
 
 Name "Lumak3"
 OutFile "${OUTFILE}"
-InstallDir "$PROGRAMFILES64\Lumak3"
-RequestExecutionLevel admin
 BrandingText "Lumak3 ${VERSION}"
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 
 VIProductVersion "${VERSION}.0"
+VIFileVersion "${VERSION}.0"
 VIAddVersionKey /LANG=1033 "ProductName" "Lumak3"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
-VIAddVersionKey /LANG=1033 "FileDescription" "Lumak3 ${VERSION} setup"
+VIAddVersionKey /LANG=1033 "FileDescription" "Lumak3 ${VERSION} setup (${ARCH})"
 VIAddVersionKey /LANG=1033 "CompanyName" "Lumak3 developers"
-VIAddVersionKey /LANG=1033 "LegalCopyright" "MIT licence"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026 Lumak3 developers. MIT licence"
+VIAddVersionKey /LANG=1033 "InternalName" "Lumak3 setup"
+VIAddVersionKey /LANG=1033 "OriginalFilename" "Lumak3-${VERSION}-${ARCH}-setup.exe"
 
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
+!insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
-Section "Lumak3"
-  SetShellVarContext all
-  SetRegView 64
+; The PATH of the install's users: the user's own, or the machine's.
+!define USER_ENVIRONMENT "Environment"
+!define MACHINE_ENVIRONMENT "SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
+!macro ReadPath OUT
+  ${If} $MultiUser.InstallMode == "AllUsers"
+    ReadRegStr ${OUT} HKLM "${MACHINE_ENVIRONMENT}" "Path"
+  ${Else}
+    ReadRegStr ${OUT} HKCU "${USER_ENVIRONMENT}" "Path"
+  ${EndIf}
+!macroend
+!macro WritePath VALUE
+  ${If} $MultiUser.InstallMode == "AllUsers"
+    WriteRegExpandStr HKLM "${MACHINE_ENVIRONMENT}" "Path" "${VALUE}"
+  ${Else}
+    WriteRegExpandStr HKCU "${USER_ENVIRONMENT}" "Path" "${VALUE}"
+  ${EndIf}
+  SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
+!macroend
+
+Function un.onInit
+  !insertmacro MULTIUSER_UNINIT
+FunctionEnd
+
+Section "Lumak3" SecProgram
+  SectionIn RO
+  !if ${ARCH} == x64
+    SetRegView 64
+  !endif
   SetOutPath "$INSTDIR"
-  File "/oname=Lumak3.exe" "${EXE}"
+  File "/oname=Lumak3.exe" "${WINDOW_EXE}"
+  File "/oname=lumak3.com" "${CONSOLE_EXE}"
   File "/oname=LICENSE.txt" "${LICENSE}"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
 
-  ; For every user, starting in that user's own Documents folder: the shell
-  ; expands the variable when the shortcut starts the program.
-  StrCpy $OUTDIR "%USERPROFILE%\Documents"
-  CreateShortcut "$SMPROGRAMS\Lumak3.lnk" "$INSTDIR\Lumak3.exe" "" "$INSTDIR\Lumak3.exe" 0
+  ; The shortcut starts in the installing user's Documents folder, the
+  ; known folder wherever it has been moved; and with /StartInDocuments the
+  ; program finds that folder itself when it starts, for whichever user
+  ; starts it, wherever the folder is by then.
+  StrCpy $OUTDIR "$DOCUMENTS"
+  CreateShortcut "$SMPROGRAMS\Lumak3.lnk" "$INSTDIR\Lumak3.exe" "/StartInDocuments" \
+    "$INSTDIR\Lumak3.exe" 0
 
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Lumak3"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Lumak3 developers"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Lumak3.exe"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  ${If} $MultiUser.InstallMode == "AllUsers"
+    StrCpy $R0 "/AllUsers"
+  ${Else}
+    StrCpy $R0 "/CurrentUser"
+  ${EndIf}
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "Lumak3"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "Lumak3 developers"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Lumak3.exe"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe" $R0'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" $R0 /S'
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
+Section /o "lumak3 on the PATH (for scripts)" SecPath
+  !insertmacro ReadPath $R0
+  ; NSIS strings hold 1024 characters: a longer PATH is left alone rather
+  ; than cut.
+  StrLen $R3 $R0
+  ${If} $R3 >= 1000
+    DetailPrint "The PATH is too long to be changed here: add $INSTDIR to it yourself."
+    Return
+  ${EndIf}
+  ${WordFind} ";$R0;" ";$INSTDIR;" "E+1{" $R3
+  ${If} ${Errors}
+    ${If} $R0 == ""
+      StrCpy $R0 "$INSTDIR"
+    ${Else}
+      StrCpy $R0 "$R0;$INSTDIR"
+    ${EndIf}
+    !insertmacro WritePath $R0
+    WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "OnPath" 1
+  ${EndIf}
+SectionEnd
+
+Function .onInit
+  ; /D= names the folder itself, before the install mode's default.
+  StrCpy $R9 $INSTDIR
+  !insertmacro MULTIUSER_INIT
+  ${GetParameters} $R0
+  ; An administrator's elevated installer asks, unless told.
+  ${If} $MultiUser.Privileges == "Admin"
+  ${AndIfNot} ${Silent}
+    ${GetOptions} $R0 "/CurrentUser" $R1
+    ${If} ${Errors}
+      ${GetOptions} $R0 "/AllUsers" $R1
+      ${If} ${Errors}
+        MessageBox MB_YESNO|MB_ICONQUESTION "Install Lumak3 for all users of this computer?$\n$\nNo installs it for you alone." IDNO +2
+        Call MultiUser.InstallMode.AllUsers
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  ${If} $R9 != ""
+    StrCpy $INSTDIR $R9
+  ${EndIf}
+  ${GetOptions} $R0 "/PATH" $R1
+  ${IfNot} ${Errors}
+    SectionSetFlags ${SecPath} ${SF_SELECTED}
+  ${EndIf}
+FunctionEnd
+
 Section "Uninstall"
-  SetShellVarContext all
-  SetRegView 64
+  !if ${ARCH} == x64
+    SetRegView 64
+  !endif
+  ReadRegDWORD $R3 SHCTX "${UNINSTALL_KEY}" "OnPath"
+  ${If} $R3 == 1
+    !insertmacro ReadPath $R0
+    ${un.WordReplace} ";$R0;" ";$INSTDIR;" ";" "+" $R0
+    ; Without the two semicolons put around it.
+    StrCpy $R0 $R0 "" 1
+    StrCpy $R0 $R0 -1
+    !insertmacro WritePath $R0
+  ${EndIf}
   Delete "$SMPROGRAMS\Lumak3.lnk"
   Delete "$INSTDIR\Lumak3.exe"
+  Delete "$INSTDIR\lumak3.com"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
-  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
 SectionEnd

@@ -219,10 +219,12 @@ private:
 };
 
 // What Initialize reports: whether the window system started, and if not,
-// the one line that says why.
+// the one line that says why; and the program's arguments that the window
+// system did not take, in their order.
 struct TStartResult {
     bool Started = false;
     std::string Failure;
+    std::vector<std::string> Unused;
 };
 
 // The application object: one per program.
@@ -237,7 +239,7 @@ public:
     // failure as one line naming the display and what to install or set,
     // for the caller to show before it ends.  The window system's own
     // command-line arguments (-platform, -style, -reverse) are passed on to
-    // it.
+    // it; the others are reported in Unused.
     [[nodiscard]] TStartResult Initialize(int argc = 0, char** argv = nullptr);
     // Creates a form owned by the application; the first one is the main form.
     template <class T> void CreateForm(T*& Reference)

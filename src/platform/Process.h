@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
 // For every front end, once at start-up, before any file is written: a
 // named new file (posix/PendingName.h) is removed by exit and by the signals
@@ -42,6 +45,42 @@ void NoteRunEnded();
 
 // Whether the stream is a terminal.
 bool IsTerminal(std::FILE* stream);
+
+// The program's arguments in UTF-8, the program's name first: argv as it
+// is on POSIX; on Windows the command line as the system keeps it, in
+// UTF-16 (argv holds it in the ANSI code page, which cannot name every
+// file).
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// Windows: the argument /StartInDocuments, which the installer's shortcut
+// gives, is taken out of Arguments, and the working directory becomes the
+// user's Documents folder: the known folder, wherever it has been moved or
+// redirected (a shortcut made for every user cannot name it).  Nothing on
+// POSIX.
+void TakeStartFolder(std::vector<std::string>& Arguments);
+
+// Writes UTF-8 text to standard output or standard error: to a console as
+// its characters (Windows: WriteConsoleW), elsewhere as the bytes they are.
+void WriteText(std::FILE* stream, std::string_view text);
+
+// Writes Line over the line that the last call wrote on the terminal
+// Stream (an empty Line clears it): with the terminal's escape to erase the
+// rest of the line where it has one (Windows: a console that takes virtual
+// terminal sequences, turned on here where it can be), else over blanks
+// (StatusLineBytes).
+void WriteStatusLine(std::FILE* stream, std::string_view line);
+
+// Whether the program has no console for its messages: Windows' window
+// program (a GUI-subsystem executable), whose standard error nobody sees
+// unless it was redirected; such a program says them in a box.  False on
+// POSIX.
+bool MessagesNeedABox();
+
+// For the command line of a program without a console of its own
+// (Windows' window program started from a console): standard output and
+// standard error that lead nowhere go to the console of the program that
+// started it, where it has one.  Nothing to do on POSIX.
+void UseParentConsole();
 
 // While one lives, a signal that would end the process waits, and the last
 // one that came meanwhile is raised when the last one ends: for a file

@@ -260,3 +260,16 @@ std::string SizeText(std::uint64_t bytes, TRounding rounding)
         return FormatFixed(shown, decimals) + " " + units[unit];
     }
 }
+
+std::string StatusLineBytes(std::string_view line, std::size_t earlierLength, bool eraseEscape)
+{
+    std::string bytes = "\r";
+    bytes += line;
+    if (eraseEscape)
+        bytes += "\033[K";
+    else if (earlierLength > line.size())
+        bytes.append(earlierLength - line.size(), ' ');
+    if (line.empty() && !eraseEscape)
+        bytes += '\r';
+    return bytes;
+}

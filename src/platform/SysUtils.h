@@ -76,3 +76,10 @@ enum class TRounding { Down, Up };
 // whichever keeps the number from 1 to 999, with three significant digits
 // ("950 B", "3.10 kB", "120 kB", "1.50 GB"), rounded as asked.
 std::string SizeText(std::uint64_t bytes, TRounding rounding);
+
+// The bytes that put Line, plain ASCII, over an earlier line of
+// EarlierLength characters on a terminal, from the line's start: the
+// escape that erases the rest of the line after Line, or, without it,
+// blanks over what the earlier line held beyond Line.  An empty Line clears
+// the earlier one and leaves the cursor at the line's start.
+std::string StatusLineBytes(std::string_view line, std::size_t earlierLength, bool eraseEscape);

@@ -95,10 +95,10 @@ inline TBoxSeen ReadBoxOf(const std::function<void()>& Show)
     static TBoxSeen* seen = nullptr;
     TBoxSeen result;
     seen = &result;
-    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) CALLBACK {
         ::EnumThreadWindows(
             ::GetCurrentThreadId(),
-            [](HWND window, LPARAM) -> BOOL {
+            [](HWND window, LPARAM) CALLBACK -> BOOL {
                 wchar_t cls[16] {};
                 if (seen->Shown || !::IsWindowVisible(window) || !::GetClassNameW(window, cls, 16)
                     || std::wstring(cls) != L"#32770")

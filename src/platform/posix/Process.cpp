@@ -2,6 +2,7 @@
 // and terminals.
 #include "platform/Process.h"
 
+#include "platform/SysUtils.h"
 #include "platform/posix/PendingName.h"
 
 #include <algorithm>
@@ -162,6 +163,38 @@ void EndAsSignal(int sig)
 bool IsTerminal(std::FILE* stream)
 {
     return ::isatty(::fileno(stream)) != 0;
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+void TakeStartFolder(std::vector<std::string>& /*Arguments*/)
+{
+    // The desktop entry starts the program where the user's session does.
+}
+
+void WriteText(std::FILE* stream, std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+void WriteStatusLine(std::FILE* stream, std::string_view line)
+{
+    const std::string bytes = StatusLineBytes(line, 0, true);
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
+    std::fflush(stream);
+}
+
+bool MessagesNeedABox()
+{
+    return false;
+}
+
+void UseParentConsole()
+{
+    // Every POSIX program has the standard streams its parent gave it.
 }
 
 THeldEndings::THeldEndings()

@@ -16,8 +16,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -65,7 +67,7 @@ TStartResult NativeInitialize(int argc, char** argv)
     }
     TDisplayChoice choice = ChooseDisplay(name, platform);
     if (!choice.Failure.empty())
-        return { false, choice.Failure };
+        return { false, choice.Failure, {} };
     if (!choice.Platform.isEmpty())
         platform = choice.Platform;
     StartFailure = std::string(name)
@@ -92,7 +94,10 @@ TStartResult NativeInitialize(int argc, char** argv)
     choice.XProbe.reset(); // Qt holds its own connection now
     Watch = new TWindowWatch;
     App->installNativeEventFilter(Watch);
-    return { true, {} };
+    // Qt has taken its own options out of the arguments: what is left after
+    // the program's name is no one's.
+    return { true, {},
+        std::vector<std::string>(qtArguments.begin() + 1, qtArguments.begin() + qtArgc) };
 }
 
 void NativeRunLoop(TForm* MainForm)

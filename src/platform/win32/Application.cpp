@@ -4,7 +4,10 @@
 #include "platform/FormsNative.h"
 #include "platform/win32/Win32.h"
 
+#include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -50,16 +53,18 @@ void HandleMessage(MSG& Message)
 
 } // namespace
 
-TStartResult NativeInitialize(int /*argc*/, char** /*argv*/)
+TStartResult NativeInitialize(int argc, char** argv)
 {
-    // The program is a console program, for its command line.  Started on
-    // its own (from the Start menu or Explorer) it has a console of its own,
-    // which the window does not need.
+    // The console program (lumak3.com) opens the window too.  Started on its
+    // own (from Explorer) it has a console of its own, which the window does
+    // not need; the window program (Lumak3.exe) has none.
     DWORD processes[2];
     if (::GetConsoleProcessList(processes, 2) == 1)
         ::FreeConsole();
     RegisterClasses();
-    return { true, {} };
+    // Windows has no options of its own for a program: every argument is
+    // the program's.
+    return { true, {}, std::vector<std::string>(argv + std::min(argc, 1), argv + argc) };
 }
 
 void NativeRunLoop(TForm* /*MainForm*/)

@@ -1,13 +1,26 @@
 // The process on Windows: console events as stop requests, the end as
-// Ctrl+C ends a console program, and terminals.  A new file needs no
-// handler here: it is marked for deletion until it is put in place.
+// Ctrl+C ends a console program, terminals and consoles, and the command
+// line in UTF-16.  A new file needs no handler here: it is marked for
+// deletion until it is put in place.
 #include "platform/Process.h"
+
+#include "platform/SysUtils.h"
+#include "platform/windows/Unicode.h"
 
 #include <windows.h>
 
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstddef>
 #include <io.h>
+
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
 
 namespace {
 
@@ -76,6 +89,114 @@ void EndAsSignal(int)
 bool IsTerminal(std::FILE* stream)
 {
     return ::_isatty(::_fileno(stream)) != 0;
+}
+
+namespace {
+
+// The console behind a stream, or nullptr where it leads elsewhere (a
+// file, a pipe, nowhere).
+HANDLE ConsoleOf(std::FILE* stream)
+{
+    const int fd = ::_fileno(stream);
+    if (fd < 0)
+        return nullptr;
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle, &mode))
+        return nullptr;
+    return handle;
+}
+
+bool LeadsNowhere(DWORD which)
+{
+    const HANDLE handle = ::GetStdHandle(which);
+    return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+}
+
+} // namespace
+
+std::vector<std::string> ProgramArguments(int argc, char** argv)
+{
+    int count = 0;
+    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (!wide)
+        return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i)
+        arguments.push_back(Utf8(wide[i]));
+    ::LocalFree(wide);
+    return arguments;
+}
+
+void TakeStartFolder(std::vector<std::string>& Arguments)
+{
+    const auto given = std::find(Arguments.begin() + std::min<std::size_t>(Arguments.size(), 1),
+        Arguments.end(), "/StartInDocuments");
+    if (given == Arguments.end())
+        return;
+    Arguments.erase(given);
+    // CSIDL_PERSONAL is FOLDERID_Documents, and follows its redirection.
+    wchar_t documents[MAX_PATH];
+    if (::SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents) == S_OK)
+        ::SetCurrentDirectoryW(documents);
+}
+
+void WriteText(std::FILE* stream, std::string_view text)
+{
+    // A console shows characters, whatever its code page; a file or a pipe
+    // gets the UTF-8 bytes.
+    if (const HANDLE console = ConsoleOf(stream)) {
+        std::fflush(stream);
+        const std::wstring wide = Wide(std::string(text));
+        DWORD written = 0;
+        for (std::size_t at = 0; at < wide.size(); at += written) {
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - at, 16384));
+            if (!::WriteConsoleW(console, wide.data() + at, chunk, &written, nullptr)
+                || written == 0)
+                break;
+        }
+        return;
+    }
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+void WriteStatusLine(std::FILE* stream, std::string_view line)
+{
+    // Whether the console takes the erase escape: asked for once.  Consoles
+    // before Windows 10's show it as it is, so there the line is padded.
+    static int eraseEscape = -1;
+    static std::size_t earlier = 0;
+    if (eraseEscape < 0) {
+        eraseEscape = 0;
+        DWORD mode = 0;
+        if (const HANDLE console = ConsoleOf(stream); console && ::GetConsoleMode(console, &mode))
+            eraseEscape = (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0
+                || ::SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    }
+    WriteText(stream, StatusLineBytes(line, earlier, eraseEscape == 1));
+    std::fflush(stream);
+    earlier = line.size();
+}
+
+bool MessagesNeedABox()
+{
+    // The subsystem the executable was linked for, in its own header.
+    const auto* image = reinterpret_cast<const BYTE*>(::GetModuleHandleW(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
+    return nt->OptionalHeader.Subsystem == IMAGE_SUBSYSTEM_WINDOWS_GUI;
+}
+
+void UseParentConsole()
+{
+    const bool output = LeadsNowhere(STD_OUTPUT_HANDLE);
+    const bool error = LeadsNowhere(STD_ERROR_HANDLE);
+    if (!(output || error) || !::AttachConsole(ATTACH_PARENT_PROCESS))
+        return;
+    if (output)
+        std::freopen("CONOUT$", "w", stdout);
+    if (error)
+        std::freopen("CONOUT$", "w", stderr);
 }
 
 // Nothing to hold: no signal ends the process here, and an ending console
