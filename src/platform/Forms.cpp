@@ -137,10 +137,37 @@ void TButton::SetDefault(bool ADefault)
     NativeSetDefault(this, ADefault);
 }
 
+namespace {
+
+// Button handlers and work off the window's thread under way.
+int Handling = 0;
+
+class THandling {
+public:
+    THandling()
+    {
+        ++Handling;
+    }
+    ~THandling()
+    {
+        --Handling;
+    }
+    THandling(const THandling&) = delete;
+    THandling& operator=(const THandling&) = delete;
+};
+
+} // namespace
+
 void ButtonPressed(TButton* Button)
 {
-    if (Button->OnClick)
-        Application->Dispatch([Button] { Button->OnClick(Button); });
+    // One handler at a time: a press that comes while a button's handler
+    // runs (its work, a box it shows) or while work runs starts nothing,
+    // however it came.  Assistive technology presses a button around the
+    // input held back from the form, and a box's modal loop lets it through.
+    if (!Button->OnClick || Handling > 0)
+        return;
+    const THandling handling;
+    Application->Dispatch([Button] { Button->OnClick(Button); });
 }
 
 // ---- TForm
@@ -335,6 +362,7 @@ void RunInBackground(
     const std::function<void()>& Work, const std::function<void()>& OnTick, int TickMilliseconds)
 {
     using Clock = std::chrono::steady_clock;
+    const THandling handling;
     const std::chrono::milliseconds tick(TickMilliseconds);
     std::future<void> work = std::async(std::launch::async, Work);
     const auto ended

@@ -120,6 +120,8 @@ public:
 
 // A push button; an ampersand in the caption marks its access key (Alt+key).
 // The default button is pressed by Enter unless another button has the focus.
+// OnClick is not called while a button's OnClick runs (with the boxes it
+// shows) or RunInBackground works, whichever way the press comes.
 class TButton : public TWinControl {
 public:
     explicit TButton(TForm* AOwner);

@@ -104,7 +104,8 @@ void NativeDropInputFor(int Milliseconds);
 
 // ---- What the back ends call: the events, dispatched here
 
-// A button was pressed: its OnClick, through Dispatch.
+// A button was pressed: its OnClick, through Dispatch, unless a button's
+// handler or work off the window's thread is under way.
 void ButtonPressed(TButton* Button);
 // The form is asked to close: OnCloseQuery, through Dispatch.  True when
 // it may close.
