@@ -325,6 +325,45 @@ void TApplication::Dispatch(const std::function<void()>& Handler)
     }
 }
 
+std::string WithBreaks(const std::string& Text, const std::string& Break)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    // Counts characters, not bytes: a UTF-8 sequence is never split.
+    const auto starts = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+    std::string broken;
+    std::size_t runStart = 0;
+    while (runStart < Text.size()) {
+        if (blank(Text[runStart])) {
+            broken += Text[runStart++];
+            continue;
+        }
+        std::size_t runEnd = runStart;
+        int length = 0;
+        for (; runEnd < Text.size() && !blank(Text[runEnd]); ++runEnd)
+            length += starts(Text[runEnd]);
+        if (length <= LongestUnbroken) {
+            broken.append(Text, runStart, runEnd - runStart);
+        } else {
+            int sinceBreak = 0;
+            for (std::size_t i = runStart; i < runEnd; ++i) {
+                if (starts(Text[i]) && sinceBreak == LongestUnbroken) {
+                    broken += Break;
+                    sinceBreak = 0;
+                }
+                broken += Text[i];
+                sinceBreak += starts(Text[i]);
+                const bool separator = Text[i] == '/' || Text[i] == '\\';
+                if (separator && i + 1 < runEnd) {
+                    broken += Break;
+                    sinceBreak = 0;
+                }
+            }
+        }
+        runStart = runEnd;
+    }
+    return broken;
+}
+
 void ShowMessage(const std::string& Msg)
 {
     NativeMessageBox(Application->Title(), Msg, false);

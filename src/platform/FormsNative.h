@@ -70,7 +70,8 @@ void NativeFocus(TWinControl* Control);
 // ---- Boxes and the pointer
 
 // A modal box with an OK button, centred on the screen: the text, with the
-// error icon for an error.
+// error icon for an error.  Its lines break at blanks and where WithBreaks
+// puts breaks, so that a long path shows whole.
 void NativeMessageBox(const std::string& Caption, const std::string& Text, bool Error);
 // The busy pointer over the program's windows, or the usual one.
 void NativeBusyPointer(bool Busy);
@@ -102,7 +103,16 @@ void NativeHoldInput(bool Hold);
 // shown meanwhile takes input at once.
 void NativeDropInputFor(int Milliseconds);
 
-// ---- What the back ends call: the events, dispatched here
+// ---- What the back ends call
+
+// Text with Break put where a line of a box may break although the window
+// system would not break it: in a run of more than LongestUnbroken
+// characters without a blank (a long path), after each path separator and
+// after every LongestUnbroken characters that still have no break.
+constexpr int LongestUnbroken = 32;
+std::string WithBreaks(const std::string& Text, const std::string& Break);
+
+// ---- The events, dispatched here
 
 // A button was pressed: its OnClick, through Dispatch, unless a button's
 // handler or work off the window's thread is under way.
