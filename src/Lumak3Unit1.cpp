@@ -454,6 +454,7 @@ void EasterTableRun(const TYearRange& Years, TRunProgress* Progress, const TTabl
             + "\"");
     }
     // Stopped: the unfinished file goes with out, and the earlier one stays.
+    progress.Committing = true;
     if (progress.StopRequested.load())
         throw EAbort();
     out.Commit();

@@ -6,6 +6,7 @@
 #include "NativeLook.h"
 #include "ScratchDir.h"
 #include "SlowTable.h"
+#include "platform/FormsNative.h"
 #include "platform/qt/QtHandle.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +68,7 @@ QTimer* DismissNextBox(BoxSeen& seen)
             return;
         seen.shown = true;
         seen.title = box->windowTitle();
-        seen.text = box->text();
+        seen.text = box->text().remove(QChar(0x200B)); // the breaks it may hold aside
         seen.icon = box->icon();
         seen.busyPointer = QApplication::overrideCursor() != nullptr;
         seen.modal = box->isModal();
@@ -539,6 +540,7 @@ TEST_F(EasterFormTest, EachWayToEndALongRunKeepsTheEarlierTable)
 // earlier table.
 TEST_F(EasterFormTest, StartPressedByAssistiveTechnologyDuringARunStartsNothing)
 {
+    QTest::qWait(400); // the moment after an earlier test's run, whose input is dropped
     std::ofstream(ResultFileName, std::ios::binary) << EarlierTable;
     edit(form->Edit1)->setText(FarFirstYear);
     edit(form->Edit2)->setText(FarYearCount);
@@ -586,11 +588,46 @@ TEST_F(EasterFormTest, StartPressedByAssistiveTechnologyDuringARunStartsNothing)
     EXPECT_EQ(edit(form->Edit1)->text(), FarFirstYear);
 }
 
+// A session that ends during a run, before its table is put in place,
+// stops it as Stop does: it may end, the earlier table stays alone, no box
+// follows, and the window stays until the session closes it.
+TEST_F(EasterFormTest, SessionEndDuringARunStopsIt)
+{
+    QTest::qWait(400); // the moment after an earlier test's run, whose input is dropped
+    std::ofstream(ResultFileName, std::ios::binary) << EarlierTable;
+    edit(form->Edit1)->setText(FarFirstYear);
+    edit(form->Edit2)->setText(FarYearCount);
+    RunSeen seen;
+    bool mayEnd = false;
+    QElapsedTimer sinceQuery;
+    WatchRun(seen, nullptr, [&](QDialog* box) {
+        // Escape, should the run go on.
+        QTimer::singleShot(3000, box, [box] { static_cast<QDialog*>(box)->reject(); });
+        sinceQuery.start();
+        mayEnd = FormMayEndSession(form);
+    });
+    BoxSeen after;
+    const QPointer<QTimer> noBox = DismissNextBox(after); // none may come
+    QTest::keyClick(edit(form->Edit1), Qt::Key_Return);
+    const qint64 stoppedAfter = sinceQuery.elapsed();
+    QTest::qWait(100);
+    ASSERT_TRUE(seen.boxShown);
+    EXPECT_TRUE(mayEnd);
+    EXPECT_LT(stoppedAfter, 2000);
+    EXPECT_FALSE(after.shown) << after.text.toStdString();
+    delete noBox;
+    EXPECT_EQ(ReadFile(ResultFileName), EarlierTable);
+    EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
+    EXPECT_TRUE(window()->isVisible());
+}
+
 // Enter held down for two and a half seconds, its repeats every 30 ms: one
 // run, whose "Finished" stays through the repeats until a fresh press
 // answers it; the repeats start no other run.
 TEST_F(EasterFormTest, HeldEnterStartsOneRun)
 {
+    // The moment after an earlier test's run, whose input is dropped.
+    QTest::qWait(400);
     int boxes = 0; // "Finished" boxes that came
     bool boxUp = false;
     bool answered = false;

@@ -4,6 +4,7 @@
 // work off the window's thread.
 #include "NativeLook.h"
 #include "platform/Forms.h"
+#include "platform/FormsNative.h"
 #include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +261,35 @@ TEST(Toolkit, MessageBoxTakesNoHeldKey)
     EXPECT_TRUE(box.Shown);
     EXPECT_GT(box.Looks, 10);
     EXPECT_LT(box.Looks, 30);
+}
+
+// The default button answers a fresh Enter in a field, not the repeats of
+// a held one.
+TEST(Toolkit, DefaultButtonTakesNoHeldEnter)
+{
+    TForm form(nullptr);
+    form.SetBorderStyle(TFormBorderStyle::bsDialog);
+    form.SetClientSize(200, 100);
+    auto* edit = new TEdit(&form);
+    edit->SetBounds(10, 10, 100, 21);
+    edit->SetTabOrder(0);
+    auto* button = new TButton(&form);
+    button->SetBounds(10, 50, 75, 25);
+    button->SetCaption("&Start");
+    button->SetDefault(true);
+    button->SetTabOrder(1);
+    int clicks = 0;
+    button->OnClick = [&](TObject*) { ++clicks; };
+    form.SetActiveControl(edit);
+    form.Show();
+    NativeProcessMessagesFor(300);
+    for (int i = 0; i < 5; ++i)
+        PressEnter(true);
+    NativeProcessMessagesFor(300);
+    EXPECT_EQ(clicks, 0);
+    PressEnter(false);
+    NativeProcessMessagesFor(300);
+    EXPECT_EQ(clicks, 1);
 }
 
 // The busy pointer shows while any busy cursor lives: the end of an inner

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <future>
 #include <stdexcept>
+#include <system_error>
+#include <utility>
 
 // Lives to the end of the process: Run tears the window system down itself,
 // and a static object would outlive the window system's own statics.
@@ -264,6 +266,35 @@ bool FormMayClose(TForm* Form)
     return canClose;
 }
 
+namespace {
+
+// The work under way off the window's thread, if any, and whether the
+// session's end is held back until it has ended.
+std::future<void>* CurrentWork = nullptr;
+bool SessionHeld = false;
+
+} // namespace
+
+bool FormMayEndSession(TForm* Form)
+{
+    bool canEnd = true;
+    std::string reason;
+    if (Form->OnQueryEndSession)
+        Application->Dispatch([&] { Form->OnQueryEndSession(Form, canEnd, reason); });
+    if (!canEnd && CurrentWork) {
+        SessionHeld = true;
+        NativeHoldSessionEnd(reason);
+        return false;
+    }
+    return true;
+}
+
+void SessionEnds()
+{
+    if (CurrentWork)
+        CurrentWork->wait();
+}
+
 // ---- TApplication
 
 TApplication::TApplication()
@@ -403,7 +434,26 @@ void RunInBackground(
     using Clock = std::chrono::steady_clock;
     const THandling handling;
     const std::chrono::milliseconds tick(TickMilliseconds);
-    std::future<void> work = std::async(std::launch::async, Work);
+    std::future<void> work;
+    try {
+        work = std::async(std::launch::async, Work);
+    } catch (const std::system_error&) {
+        // No thread can be made (a limit on processes): the work runs here,
+        // the window waiting meanwhile, and shows no progress.
+        Work();
+        return;
+    }
+    CurrentWork = &work;
+    // However the loop below ends, the work is no longer under way, and
+    // what the session's end waited for is done.
+    struct TWorkEnded {
+        ~TWorkEnded()
+        {
+            CurrentWork = nullptr;
+            if (std::exchange(SessionHeld, false))
+                NativeHoldSessionEnd({});
+        }
+    } workEnded;
     const auto ended
         = [&work] { return work.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
     // Most runs end within a tick and show nothing, as if run right here.

@@ -203,6 +203,11 @@ public:
     // Asked before the form closes, by Close or by the window's close box;
     // setting CanClose to false keeps it open.
     std::function<void(TObject* Sender, bool& CanClose)> OnCloseQuery;
+    // Asked when the session is about to end (a shutdown, a log-off):
+    // setting CanEnd to false, with the Reason the system shows, holds the
+    // end back until the work under way (RunInBackground) has ended.  When
+    // the session ends all the same, that work is waited for first.
+    std::function<void(TObject* Sender, bool& CanEnd, std::string& Reason)> OnQueryEndSession;
 
 private:
     friend class TWinControl;

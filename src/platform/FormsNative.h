@@ -88,6 +88,10 @@ void NativeEnableProgressButton(THandle Box, bool Enabled);
 // busy pointer is one that takes input.
 void NativeShowProgressBox(THandle Box);
 
+// Holds the session's end back, showing Reason, or with an empty Reason
+// lets it go.
+void NativeHoldSessionEnd(const std::string& Reason);
+
 // ---- Work off the window's thread
 
 // Processes the window system's messages for at most this long (it may
@@ -120,5 +124,11 @@ void ButtonPressed(TButton* Button);
 // The form is asked to close: OnCloseQuery, through Dispatch.  True when
 // it may close.
 bool FormMayClose(TForm* Form);
+// The session is about to end: the form's OnQueryEndSession, through
+// Dispatch.  True when it may end; else Reason says why not, and the end is
+// held back (NativeHoldSessionEnd) until the work under way has ended.
+bool FormMayEndSession(TForm* Form);
+// The session ends now: returns once the work under way, if any, has ended.
+void SessionEnds();
 // The progress box's button, Escape or close box: its OnStop, through Dispatch.
 void ProgressStopped(TProgressBox* Box);

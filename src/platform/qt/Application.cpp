@@ -160,6 +160,12 @@ void NativeMessageBox(const std::string& Caption, const std::string& Text, bool 
     box.exec();
 }
 
+void NativeHoldSessionEnd(const std::string& /*Reason*/)
+{
+    // A Linux session ends the program by a signal, which the program
+    // handles itself: there is nothing to hold back here.
+}
+
 void NativeBusyPointer(bool Busy)
 {
     if (Busy)
