@@ -165,10 +165,7 @@ TEST(ReadYears, FromTheFirstYearToTheFirstPlusTheCount)
     } cases[] = {
         { "1950", "100", 1950, 2050 },
         { " 2008\t", "0", 2008, 2008 },
-        { "\u200F2008",
-            "\uFEFF"
-            "5\u00A0",
-            2008, 2013 }, // pasted with marks no one sees
+        { "\u200F2008", "\uFEFF" "5\u00A0", 2008, 2013 }, // pasted with marks no one sees
         { "2024", "-5", 2024, 2024 },
         { "x", "y", 0, 0 },
         { "2147483000", "1000", 2147483000, INT32_MAX },

@@ -23,9 +23,7 @@ TEST(Trim, RemovesBlanksControlAndInvisibleCharactersAtBothEnds)
         { "\u00A02008\u3000", "2008" }, // no-break and ideographic spaces
         { "\u2003 \u202F2008\u2028", "2008" }, // em space, narrow no-break, line separator
         { "\u00AD\u2066\U000E00412008\u2069", "2008" }, // soft hyphen, isolates, a tag
-        { "\xC2\x85"
-          "2008",
-            "2008" }, // NEL, a C1 control
+        { "\xC2\x85" "2008", "2008" }, // NEL, a C1 control
         { "20\u200F08", "20\u200F08" }, // only at the ends
         { "\u00E92008", "\u00E92008" }, // a letter stays
         { "\u20AC", "\u20AC" }, // so does a sign beside the spaces
@@ -159,9 +157,9 @@ TEST(FormatThousands, GroupsOfThree)
     struct Case {
         std::int64_t value;
         std::string_view text;
-    } const cases[]
-        = { { 0, "0" }, { 999, "999" }, { 1000, "1,000" }, { -1000, "-1,000" }, { -100, "-100" },
-              { 4294967296, "4,294,967,296" }, { INT64_MIN, "-9,223,372,036,854,775,808" } };
+    } const cases[] = { { 0, "0" }, { 999, "999" }, { 1000, "1,000" }, { -1000, "-1,000" },
+        { -100, "-100" }, { 4294967296, "4,294,967,296" },
+        { INT64_MIN, "-9,223,372,036,854,775,808" } };
     for (const Case& c : cases)
         EXPECT_EQ(FormatThousands(c.value), c.text);
 }

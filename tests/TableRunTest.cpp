@@ -72,8 +72,8 @@ TEST_F(TableRun, WholeFileOverAnyEarlierFileIsTheFixture)
         { "two years, no earlier file", "2024", "1", "", short2024 },
         { "a second run over the first", "2024", "1", golden, short2024 },
         { "over a shorter file", "1950", "100", "x\r\n", golden },
-        { "over a far longer file, nothing of it left", "2024", "1", std::string(1 << 20, 'x'),
-            short2024 },
+        { "over a far longer file, nothing of it left", "2024", "1",
+            std::string(1 << 20, 'x'), short2024 },
     };
     for (const auto& c : cases) {
         fs::remove(ResultFileName);
