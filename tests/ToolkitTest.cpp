@@ -263,10 +263,22 @@ TEST(Toolkit, MessageBoxTakesNoHeldKey)
     EXPECT_LT(box.Looks, 30);
 }
 
+// Processes the window system's messages for this long.
+void ProcessMessagesFor(int Milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Milliseconds);
+    for (auto now = std::chrono::steady_clock::now(); now < end;
+         now = std::chrono::steady_clock::now())
+        NativeProcessMessagesFor(static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count()));
+}
+
 // The default button answers a fresh Enter in a field, not the repeats of
 // a held one.
 TEST(Toolkit, DefaultButtonTakesNoHeldEnter)
 {
+    // The moment after earlier work, whose input is dropped.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
     TForm form(nullptr);
     form.SetBorderStyle(TFormBorderStyle::bsDialog);
     form.SetClientSize(200, 100);
@@ -282,13 +294,13 @@ TEST(Toolkit, DefaultButtonTakesNoHeldEnter)
     button->OnClick = [&](TObject*) { ++clicks; };
     form.SetActiveControl(edit);
     form.Show();
-    NativeProcessMessagesFor(300);
+    ProcessMessagesFor(300);
     for (int i = 0; i < 5; ++i)
-        PressEnter(true);
-    NativeProcessMessagesFor(300);
+        PressEnter(true, edit->Handle());
+    ProcessMessagesFor(300);
     EXPECT_EQ(clicks, 0);
-    PressEnter(false);
-    NativeProcessMessagesFor(300);
+    PressEnter(false, edit->Handle());
+    ProcessMessagesFor(300);
     EXPECT_EQ(clicks, 1);
 }
 

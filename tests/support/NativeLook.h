@@ -174,12 +174,13 @@ inline void PressAsAssistiveTechnology(THandle Button)
     ::SendMessageW(HwndOf(Button), BM_CLICK, 0, 0);
 }
 
-// Enter, to the control with the focus, as the keyboard sends it: a fresh
-// press, or the repeat of a key held down (bit 30 of lParam: the key was
-// down before).  Handled as the messages come from the queue.
-inline void PressEnter(bool Repeat)
+// Enter, to the control To or else the one with the focus, as the keyboard
+// sends it: a fresh press, or the repeat of a key held down (bit 30 of
+// lParam: the key was down before).  Handled as the messages come from the
+// queue.
+inline void PressEnter(bool Repeat, THandle To = nullptr)
 {
-    const HWND focus = ::GetFocus();
+    const HWND focus = To ? HwndOf(To) : ::GetFocus();
     const LPARAM scan = 0x1C << 16;
     ::PostMessageW(focus, WM_KEYDOWN, VK_RETURN, 1 | scan | (Repeat ? (1 << 30) : 0));
     ::PostMessageW(focus, WM_KEYUP, VK_RETURN, 1 | scan | (1 << 30) | (1u << 31));
@@ -287,12 +288,13 @@ inline void PressAsAssistiveTechnology(THandle Button)
     ProcessEventsFor(300);
 }
 
-// Enter, to the widget with the focus (in the modal box, if one is up), as
-// the keyboard sends it: a fresh press, or the repeat of a key held down.
-inline void PressEnter(bool Repeat)
+// Enter, to the widget To or else the one with the focus (in the modal box,
+// if one is up), as the keyboard sends it: a fresh press, or the repeat of a
+// key held down.
+inline void PressEnter(bool Repeat, THandle To = nullptr)
 {
-    QWidget* focus = QApplication::activeModalWidget();
-    if (focus && focus->focusWidget())
+    QWidget* focus = To ? QtWidget(To) : QApplication::activeModalWidget();
+    if (!To && focus && focus->focusWidget())
         focus = focus->focusWidget();
     else if (!focus)
         focus = QApplication::focusWidget();
