@@ -583,6 +583,7 @@ void EasterTableRun(const TYearRange& Years, TRunProgress* Progress, const TTabl
         throw ENotEnoughMemory("Not enough memory to compute the table for \"" + out.Path() + "\"");
     }
     // Stopped: the unfinished file goes with out, and the earlier one stays.
+    progress.Committing = true;
     if (progress.StopRequested.load())
         throw EAbort();
     out.Commit();

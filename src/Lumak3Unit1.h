@@ -130,6 +130,8 @@ TYearRange ReadYears(std::string_view StartYearText, std::string_view YearCountT
 struct TRunProgress {
     std::atomic<bool> StopRequested { false };
     std::atomic<std::int64_t> YearsDone { 0 }; // rows written so far
+    // Set once every row is written, just before the table is put in place.
+    std::atomic<bool> Committing { false };
 };
 
 // How far a run has come, for a person: "8,192 of 300,001 years, 2 %, about

@@ -125,6 +125,9 @@ TEasterForm::TEasterForm(TComponent* Owner)
     Button1->OnClick = [this](TObject* Sender) { Button1Click(Sender); };
     Button2->OnClick = [this](TObject* Sender) { Button2Click(Sender); };
     OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
+    OnQueryEndSession = [this](TObject* Sender, bool& CanEnd, std::string& Reason) {
+        FormQueryEndSession(Sender, CanEnd, Reason);
+    };
 }
 
 void TEasterForm::Button1Click(TObject* /*Sender*/)
@@ -165,4 +168,16 @@ void TEasterForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose)
     Running->StopRequested = true;
     CloseAfterRun = true;
     CanClose = false;
+}
+
+void TEasterForm::FormQueryEndSession(TObject* /*Sender*/, bool& CanEnd, std::string& Reason)
+{
+    if (!Running)
+        return;
+    if (Running->Committing) {
+        CanEnd = false;
+        Reason = std::string("Saving ") + ResultFileName;
+        return;
+    }
+    Running->StopRequested = true;
 }

@@ -4,6 +4,8 @@
 
 #include "platform/Forms.h"
 
+#include <string>
+
 struct TRunProgress;
 
 class TEasterForm : public TForm {
@@ -28,6 +30,9 @@ public:
     void Button2Click(TObject* Sender);
     // Closing during a run stops it first, and closes once it has ended.
     void FormCloseQuery(TObject* Sender, bool& CanClose);
+    // A session that ends during a run stops it, as Stop does, unless its
+    // table is being put in place, which holds the end back until it is.
+    void FormQueryEndSession(TObject* Sender, bool& CanEnd, std::string& Reason);
 
 private:
     // After a run, however it ended: a close asked for meanwhile goes ahead.

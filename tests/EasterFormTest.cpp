@@ -3,8 +3,10 @@
 // the real widgets.
 #include "Lumak3Unit1.h"
 #include "Lumak3Unit1Form.h"
+#include "NativeLook.h"
 #include "ScratchDir.h"
 #include "SlowTable.h"
+#include "platform/FormsNative.h"
 #include "platform/qt/QtHandle.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +31,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -65,7 +68,7 @@ QTimer* DismissNextBox(BoxSeen& seen)
             return;
         seen.shown = true;
         seen.title = box->windowTitle();
-        seen.text = box->text();
+        seen.text = box->text().remove(QChar(0x200B)); // the breaks it may hold aside
         seen.icon = box->icon();
         seen.busyPointer = QApplication::overrideCursor() != nullptr;
         seen.modal = box->isModal();
@@ -529,6 +532,132 @@ TEST_F(EasterFormTest, EachWayToEndALongRunKeepsTheEarlierTable)
         EXPECT_EQ(box.text, "Finished");
         EXPECT_EQ(ReadFile(ResultFileName), ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ"));
     }
+}
+
+// Start pressed during a long run as assistive technology presses it
+// (AT-SPI's press action, which goes around the input held back from the
+// form): no second run, and Stop ends the one there is, keeping the
+// earlier table.
+TEST_F(EasterFormTest, StartPressedByAssistiveTechnologyDuringARunStartsNothing)
+{
+    QTest::qWait(400); // the moment after an earlier test's run, whose input is dropped
+    std::ofstream(ResultFileName, std::ios::binary) << EarlierTable;
+    edit(form->Edit1)->setText(FarFirstYear);
+    edit(form->Edit2)->setText(FarYearCount);
+    // The most progress boxes up at once; a second run would show its own.
+    int mostBoxes = 0;
+    QTimer count;
+    QObject::connect(&count, &QTimer::timeout, [&] {
+        int boxes = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            boxes += w->isVisible() && w->findChild<QProgressBar*>() != nullptr;
+        mostBoxes = std::max(mostBoxes, boxes);
+    });
+    count.start(10);
+    RunSeen seen;
+    WatchRun(seen, nullptr, [&](QDialog*) {
+        // A second run's box would be up by then: Escape in every box, as
+        // long as any is up.
+        auto* stop = new QTimer(&count);
+        QObject::connect(stop, &QTimer::timeout, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->findChild<QProgressBar*>())
+                    static_cast<QDialog*>(w)->reject();
+        });
+        stop->start(1000);
+        PressAsAssistiveTechnology(form->Button1->Handle());
+    });
+    // None may come; any that does is counted and dismissed.
+    int messageBoxes = 0;
+    QTimer dismiss;
+    QObject::connect(&dismiss, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ++messageBoxes;
+            box->done(QMessageBox::Ok);
+        }
+    });
+    dismiss.start(10);
+    QTest::keyClick(edit(form->Edit1), Qt::Key_Return);
+    QTest::qWait(1200);
+    count.stop();
+    dismiss.stop();
+    ASSERT_TRUE(seen.boxShown);
+    EXPECT_EQ(mostBoxes, 1);
+    EXPECT_EQ(messageBoxes, 0);
+    EXPECT_EQ(ReadFile(ResultFileName), EarlierTable);
+    EXPECT_EQ(edit(form->Edit1)->text(), FarFirstYear);
+}
+
+// A session that ends during a run, before its table is put in place,
+// stops it as Stop does: it may end, the earlier table stays alone, no box
+// follows, and the window stays until the session closes it.
+TEST_F(EasterFormTest, SessionEndDuringARunStopsIt)
+{
+    QTest::qWait(400); // the moment after an earlier test's run, whose input is dropped
+    std::ofstream(ResultFileName, std::ios::binary) << EarlierTable;
+    edit(form->Edit1)->setText(FarFirstYear);
+    edit(form->Edit2)->setText(FarYearCount);
+    RunSeen seen;
+    bool mayEnd = false;
+    QElapsedTimer sinceQuery;
+    WatchRun(seen, nullptr, [&](QDialog* box) {
+        // Escape, should the run go on.
+        QTimer::singleShot(3000, box, [box] { static_cast<QDialog*>(box)->reject(); });
+        sinceQuery.start();
+        mayEnd = FormMayEndSession(form);
+    });
+    BoxSeen after;
+    const QPointer<QTimer> noBox = DismissNextBox(after); // none may come
+    QTest::keyClick(edit(form->Edit1), Qt::Key_Return);
+    const qint64 stoppedAfter = sinceQuery.elapsed();
+    QTest::qWait(100);
+    ASSERT_TRUE(seen.boxShown);
+    EXPECT_TRUE(mayEnd);
+    EXPECT_LT(stoppedAfter, 2000);
+    EXPECT_FALSE(after.shown) << after.text.toStdString();
+    delete noBox;
+    EXPECT_EQ(ReadFile(ResultFileName), EarlierTable);
+    EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
+    EXPECT_TRUE(window()->isVisible());
+}
+
+// Enter held down for two and a half seconds, its repeats every 30 ms: one
+// run, whose "Finished" stays through the repeats until a fresh press
+// answers it; the repeats start no other run.
+TEST_F(EasterFormTest, HeldEnterStartsOneRun)
+{
+    // The moment after an earlier test's run, whose input is dropped.
+    QTest::qWait(400);
+    int boxes = 0; // "Finished" boxes that came
+    bool boxUp = false;
+    bool answered = false;
+    QElapsedTimer held;
+    QTimer repeats;
+    QObject::connect(&repeats, &QTimer::timeout, [&] {
+        const bool up = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+        boxes += up && !boxUp;
+        boxUp = up;
+        // As a desktop hands the activation back when a box closes.
+        if (!up && !window()->isActiveWindow())
+            window()->activateWindow();
+        // A fresh press at 1.5 s; after the key is let go, boxes still up
+        // are answered too.  Sent from a timer of their own, so that a box
+        // a press shows does not hold this one up.
+        if (up && ((!answered && held.elapsed() >= 1500) || held.elapsed() >= 2500)) {
+            answered = true;
+            QTimer::singleShot(0, [] { PressEnter(false); });
+        } else if (held.elapsed() < 2500)
+            QTimer::singleShot(0, [] { PressEnter(true); });
+    });
+    held.start();
+    repeats.start(30);
+    QTest::keyClick(edit(form->Edit1), Qt::Key_Return);
+    while (held.elapsed() < 2600)
+        QTest::qWait(10);
+    repeats.stop();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(LineCount(ReadFile(ResultFileName)), 108);
 }
 
 // The status line of the progress box changes about once a second, so that

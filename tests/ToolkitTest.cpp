@@ -4,6 +4,7 @@
 // work off the window's thread.
 #include "NativeLook.h"
 #include "platform/Forms.h"
+#include "platform/FormsNative.h"
 #include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -183,6 +185,123 @@ TEST(Toolkit, BoxesShowTheirTextsUnderTheProgramsName)
         EXPECT_EQ(box.Text, c.text);
         EXPECT_EQ(box.Caption, c.shown ? program : "");
     }
+}
+
+// A long path in an error: the box wraps it where it must, inside a
+// segment too, and shows all of it.  A directory 5,040 characters deep, of
+// segments of 200 characters.
+TEST(Toolkit, ErrorBoxShowsALongPathWhole)
+{
+    std::string path = "/tmp";
+    for (int i = 0; i < 25; ++i)
+        path += "/" + std::string(200, static_cast<char>('a' + i));
+    path += "/LUMAK3.REZ";
+    ASSERT_EQ(path.size(), 5040u);
+    const std::string failure = "I/O error creating \"" + path + "\": Permission denied";
+    const TBoxSeen box = ReadBoxOf([&] { Application->ShowException(EInOutError(failure)); });
+    ASSERT_TRUE(box.Shown);
+    EXPECT_EQ(box.Text, failure);
+    EXPECT_TRUE(box.Fits);
+}
+
+// A button's handler does not start again while one runs, with its work
+// off the window's thread and the box it shows, nor while other work runs:
+// a press that goes around the input held back from the form (assistive
+// technology's) starts nothing then, and does once the handler has ended.
+TEST(Toolkit, ButtonPressedWhileAHandlerRunsStartsNothing)
+{
+    TForm form(nullptr);
+    auto* button = new TButton(&form);
+    button->SetBounds(10, 10, 75, 25);
+    button->SetCaption("&Start");
+    form.Show();
+    int started = 0;
+    const auto press = [&] { PressAsAssistiveTechnology(button->Handle()); };
+    const auto work = [] { std::this_thread::sleep_for(std::chrono::milliseconds(600)); };
+    button->OnClick = [&](TObject*) {
+        if (++started > 1)
+            return;
+        bool pressed = false;
+        RunInBackground(work, [&] {
+            if (!std::exchange(pressed, true))
+                press();
+        });
+        ShowMessage("Finished");
+    };
+    const TBoxSeen box = ReadBoxOf(press, [&](int) {
+        press();
+        return false;
+    });
+    EXPECT_TRUE(box.Shown);
+    EXPECT_EQ(started, 1);
+
+    button->OnClick = [&](TObject*) { ++started; };
+    bool pressed = false;
+    RunInBackground(work, [&] {
+        if (!std::exchange(pressed, true))
+            press();
+    });
+    EXPECT_EQ(started, 1);
+    press();
+    EXPECT_EQ(started, 2);
+}
+
+// A box answers a fresh press of Enter, not the repeats of a key held
+// down: it stays through the repeats, and goes at the next press.
+TEST(Toolkit, MessageBoxTakesNoHeldKey)
+{
+    const TBoxSeen box = ReadBoxOf([] { ShowMessage("Finished"); },
+        [](int look) {
+            if (look < 5)
+                PressEnter(true);
+            else if (look == 10)
+                PressEnter(false);
+            return look < 30;
+        });
+    EXPECT_TRUE(box.Shown);
+    EXPECT_GT(box.Looks, 10);
+    EXPECT_LT(box.Looks, 30);
+}
+
+// Processes the window system's messages for this long.
+void ProcessMessagesFor(int Milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Milliseconds);
+    for (auto now = std::chrono::steady_clock::now(); now < end;
+         now = std::chrono::steady_clock::now())
+        NativeProcessMessagesFor(static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count()));
+}
+
+// The default button answers a fresh Enter in a field, not the repeats of
+// a held one.
+TEST(Toolkit, DefaultButtonTakesNoHeldEnter)
+{
+    // The moment after earlier work, whose input is dropped.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    TForm form(nullptr);
+    form.SetBorderStyle(TFormBorderStyle::bsDialog);
+    form.SetClientSize(200, 100);
+    auto* edit = new TEdit(&form);
+    edit->SetBounds(10, 10, 100, 21);
+    edit->SetTabOrder(0);
+    auto* button = new TButton(&form);
+    button->SetBounds(10, 50, 75, 25);
+    button->SetCaption("&Start");
+    button->SetDefault(true);
+    button->SetTabOrder(1);
+    int clicks = 0;
+    button->OnClick = [&](TObject*) { ++clicks; };
+    form.SetActiveControl(edit);
+    form.Show();
+    ProcessMessagesFor(300);
+    for (int i = 0; i < 5; ++i)
+        PressEnter(true, edit->Handle());
+    ProcessMessagesFor(300);
+    EXPECT_EQ(clicks, 0);
+    PressEnter(false, edit->Handle());
+    ProcessMessagesFor(300);
+    EXPECT_EQ(clicks, 1);
 }
 
 // The busy pointer shows while any busy cursor lives: the end of an inner

@@ -1,9 +1,14 @@
 // The toolkit on Win32 alone: a form moved to a monitor of another density
-// is laid out again at it.
+// is laid out again at it; the focus as in a dialog; the session's end.
 #include "NativeLook.h"
 #include "platform/Forms.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -44,6 +49,102 @@ TEST(ToolkitWin32, FormMovedToDenserMonitorIsLaidOutAgain)
         = reinterpret_cast<HFONT>(::SendMessageW(HwndOf(edit->Handle()), WM_GETFONT, 0, 0));
     ASSERT_NE(::GetObjectW(handle, sizeof font, &font), 0);
     EXPECT_EQ(font.lfHeight, -22);
+}
+
+// A form with two fields and a button, shown: the first field has the
+// focus.
+struct TFieldsForm {
+    TFieldsForm()
+    {
+        Form.SetBorderStyle(TFormBorderStyle::bsDialog);
+        Form.SetClientSize(300, 150);
+        Edit1->SetBounds(10, 10, 100, 21);
+        Edit1->SetText("1950");
+        Edit1->SetTabOrder(0);
+        Edit2->SetBounds(10, 40, 100, 21);
+        Edit2->SetText("100");
+        Edit2->SetTabOrder(1);
+        Button->SetBounds(150, 10, 75, 25);
+        Button->SetCaption("&Start");
+        Button->SetTabOrder(2);
+        Form.SetActiveControl(Edit1);
+        Form.Show();
+    }
+    TForm Form { nullptr };
+    TEdit* Edit1 = new TEdit(&Form);
+    TEdit* Edit2 = new TEdit(&Form);
+    TButton* Button = new TButton(&Form);
+};
+
+DWORD Selection(TEdit* Edit)
+{
+    return static_cast<DWORD>(::SendMessageW(HwndOf(Edit->Handle()), EM_GETSEL, 0, 0));
+}
+
+// The first field's text is selected when the form opens, so that typing
+// replaces it; the control with the focus has it again when the form is
+// active again, after a message box and after another window.
+TEST(ToolkitWin32, FocusAsInADialog)
+{
+    TFieldsForm f;
+    const HWND form = HwndOf(f.Form.Handle());
+    EXPECT_EQ(::GetFocus(), HwndOf(f.Edit1->Handle()));
+    EXPECT_EQ(Selection(f.Edit1), static_cast<DWORD>(MAKELONG(0, 4)));
+
+    ::SetFocus(HwndOf(f.Edit2->Handle()));
+    const TBoxSeen box = ReadBoxOf([] { ShowMessage("Finished"); });
+    EXPECT_TRUE(box.Shown);
+    // Wine without a window manager does not always hand the activation
+    // back to the box's owner: as a click on the form would.
+    ::SetActiveWindow(form);
+    EXPECT_EQ(::GetFocus(), HwndOf(f.Edit2->Handle())) << "after a box";
+
+    TForm other(nullptr);
+    other.SetClientSize(100, 50);
+    other.Show();
+    EXPECT_EQ(::GetActiveWindow(), HwndOf(other.Handle()));
+    ::SetActiveWindow(form);
+    EXPECT_EQ(::GetFocus(), HwndOf(f.Edit2->Handle())) << "after another window";
+}
+
+// A session's end during work: held back, with the form's reason, while the
+// form says so, and waited for when it comes all the same; let go once the
+// work has ended.
+TEST(ToolkitWin32, SessionEndDuringWorkIsHeldAndWaitedFor)
+{
+    TFieldsForm f;
+    const HWND form = HwndOf(f.Form.Handle());
+    bool hold = true;
+    f.Form.OnQueryEndSession = [&](TObject*, bool& CanEnd, std::string& Reason) {
+        CanEnd = !hold;
+        Reason = "Saving LUMAK3.REZ";
+    };
+    std::atomic<bool> workEnded { false };
+    LRESULT held = -1, let = -1;
+    bool endedBeforeEndSession = true, endedAfterEndSession = false;
+    bool queried = false;
+    RunInBackground(
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            workEnded = true;
+        },
+        [&] {
+            if (std::exchange(queried, true))
+                return;
+            held = ::SendMessageW(form, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+            hold = false;
+            let = ::SendMessageW(form, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+            endedBeforeEndSession = workEnded;
+            ::SendMessageW(form, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+            endedAfterEndSession = workEnded;
+        });
+    EXPECT_EQ(held, FALSE);
+    EXPECT_EQ(let, TRUE);
+    EXPECT_FALSE(endedBeforeEndSession);
+    EXPECT_TRUE(endedAfterEndSession);
+    // No work: the session may end, whatever the form says.
+    hold = true;
+    EXPECT_EQ(::SendMessageW(form, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <future>
 #include <stdexcept>
+#include <system_error>
+#include <utility>
 
 // Lives to the end of the process: Run tears the window system down itself,
 // and a static object would outlive the window system's own statics.
@@ -137,10 +139,37 @@ void TButton::SetDefault(bool ADefault)
     NativeSetDefault(this, ADefault);
 }
 
+namespace {
+
+// Button handlers and work off the window's thread under way.
+int Handling = 0;
+
+class THandling {
+public:
+    THandling()
+    {
+        ++Handling;
+    }
+    ~THandling()
+    {
+        --Handling;
+    }
+    THandling(const THandling&) = delete;
+    THandling& operator=(const THandling&) = delete;
+};
+
+} // namespace
+
 void ButtonPressed(TButton* Button)
 {
-    if (Button->OnClick)
-        Application->Dispatch([Button] { Button->OnClick(Button); });
+    // One handler at a time: a press that comes while a button's handler
+    // runs (its work, a box it shows) or while work runs starts nothing,
+    // however it came.  Assistive technology presses a button around the
+    // input held back from the form, and a box's modal loop lets it through.
+    if (!Button->OnClick || Handling > 0)
+        return;
+    const THandling handling;
+    Application->Dispatch([Button] { Button->OnClick(Button); });
 }
 
 // ---- TForm
@@ -237,6 +266,35 @@ bool FormMayClose(TForm* Form)
     return canClose;
 }
 
+namespace {
+
+// The work under way off the window's thread, if any, and whether the
+// session's end is held back until it has ended.
+std::future<void>* CurrentWork = nullptr;
+bool SessionHeld = false;
+
+} // namespace
+
+bool FormMayEndSession(TForm* Form)
+{
+    bool canEnd = true;
+    std::string reason;
+    if (Form->OnQueryEndSession)
+        Application->Dispatch([&] { Form->OnQueryEndSession(Form, canEnd, reason); });
+    if (!canEnd && CurrentWork) {
+        SessionHeld = true;
+        NativeHoldSessionEnd(reason);
+        return false;
+    }
+    return true;
+}
+
+void SessionEnds()
+{
+    if (CurrentWork)
+        CurrentWork->wait();
+}
+
 // ---- TApplication
 
 TApplication::TApplication()
@@ -298,6 +356,45 @@ void TApplication::Dispatch(const std::function<void()>& Handler)
     }
 }
 
+std::string WithBreaks(const std::string& Text, const std::string& Break)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    // Counts characters, not bytes: a UTF-8 sequence is never split.
+    const auto starts = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+    std::string broken;
+    std::size_t runStart = 0;
+    while (runStart < Text.size()) {
+        if (blank(Text[runStart])) {
+            broken += Text[runStart++];
+            continue;
+        }
+        std::size_t runEnd = runStart;
+        int length = 0;
+        for (; runEnd < Text.size() && !blank(Text[runEnd]); ++runEnd)
+            length += starts(Text[runEnd]);
+        if (length <= LongestUnbroken) {
+            broken.append(Text, runStart, runEnd - runStart);
+        } else {
+            int sinceBreak = 0;
+            for (std::size_t i = runStart; i < runEnd; ++i) {
+                if (starts(Text[i]) && sinceBreak == LongestUnbroken) {
+                    broken += Break;
+                    sinceBreak = 0;
+                }
+                broken += Text[i];
+                sinceBreak += starts(Text[i]);
+                const bool separator = Text[i] == '/' || Text[i] == '\\';
+                if (separator && i + 1 < runEnd) {
+                    broken += Break;
+                    sinceBreak = 0;
+                }
+            }
+        }
+        runStart = runEnd;
+    }
+    return broken;
+}
+
 void ShowMessage(const std::string& Msg)
 {
     NativeMessageBox(Application->Title(), Msg, false);
@@ -335,8 +432,28 @@ void RunInBackground(
     const std::function<void()>& Work, const std::function<void()>& OnTick, int TickMilliseconds)
 {
     using Clock = std::chrono::steady_clock;
+    const THandling handling;
     const std::chrono::milliseconds tick(TickMilliseconds);
-    std::future<void> work = std::async(std::launch::async, Work);
+    std::future<void> work;
+    try {
+        work = std::async(std::launch::async, Work);
+    } catch (const std::system_error&) {
+        // No thread can be made (a limit on processes): the work runs here,
+        // the window waiting meanwhile, and shows no progress.
+        Work();
+        return;
+    }
+    CurrentWork = &work;
+    // However the loop below ends, the work is no longer under way, and
+    // what the session's end waited for is done.
+    struct TWorkEnded {
+        ~TWorkEnded()
+        {
+            CurrentWork = nullptr;
+            if (std::exchange(SessionHeld, false))
+                NativeHoldSessionEnd({});
+        }
+    } workEnded;
     const auto ended
         = [&work] { return work.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
     // Most runs end within a tick and show nothing, as if run right here.

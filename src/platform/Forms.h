@@ -120,6 +120,8 @@ public:
 
 // A push button; an ampersand in the caption marks its access key (Alt+key).
 // The default button is pressed by Enter unless another button has the focus.
+// OnClick is not called while a button's OnClick runs (with the boxes it
+// shows) or RunInBackground works, whichever way the press comes.
 class TButton : public TWinControl {
 public:
     explicit TButton(TForm* AOwner);
@@ -201,6 +203,11 @@ public:
     // Asked before the form closes, by Close or by the window's close box;
     // setting CanClose to false keeps it open.
     std::function<void(TObject* Sender, bool& CanClose)> OnCloseQuery;
+    // Asked when the session is about to end (a shutdown, a log-off):
+    // setting CanEnd to false, with the Reason the system shows, holds the
+    // end back until the work under way (RunInBackground) has ended.  When
+    // the session ends all the same, that work is waited for first.
+    std::function<void(TObject* Sender, bool& CanEnd, std::string& Reason)> OnQueryEndSession;
 
 private:
     friend class TWinControl;

@@ -70,7 +70,8 @@ void NativeFocus(TWinControl* Control);
 // ---- Boxes and the pointer
 
 // A modal box with an OK button, centred on the screen: the text, with the
-// error icon for an error.
+// error icon for an error.  Its lines break at blanks and where WithBreaks
+// puts breaks, so that a long path shows whole.
 void NativeMessageBox(const std::string& Caption, const std::string& Text, bool Error);
 // The busy pointer over the program's windows, or the usual one.
 void NativeBusyPointer(bool Busy);
@@ -87,6 +88,10 @@ void NativeEnableProgressButton(THandle Box, bool Enabled);
 // busy pointer is one that takes input.
 void NativeShowProgressBox(THandle Box);
 
+// Holds the session's end back, showing Reason, or with an empty Reason
+// lets it go.
+void NativeHoldSessionEnd(const std::string& Reason);
+
 // ---- Work off the window's thread
 
 // Processes the window system's messages for at most this long (it may
@@ -102,12 +107,28 @@ void NativeHoldInput(bool Hold);
 // shown meanwhile takes input at once.
 void NativeDropInputFor(int Milliseconds);
 
-// ---- What the back ends call: the events, dispatched here
+// ---- What the back ends call
 
-// A button was pressed: its OnClick, through Dispatch.
+// Text with Break put where a line of a box may break although the window
+// system would not break it: in a run of more than LongestUnbroken
+// characters without a blank (a long path), after each path separator and
+// after every LongestUnbroken characters that still have no break.
+constexpr int LongestUnbroken = 32;
+std::string WithBreaks(const std::string& Text, const std::string& Break);
+
+// ---- The events, dispatched here
+
+// A button was pressed: its OnClick, through Dispatch, unless a button's
+// handler or work off the window's thread is under way.
 void ButtonPressed(TButton* Button);
 // The form is asked to close: OnCloseQuery, through Dispatch.  True when
 // it may close.
 bool FormMayClose(TForm* Form);
+// The session is about to end: the form's OnQueryEndSession, through
+// Dispatch.  True when it may end; else Reason says why not, and the end is
+// held back (NativeHoldSessionEnd) until the work under way has ended.
+bool FormMayEndSession(TForm* Form);
+// The session ends now: returns once the work under way, if any, has ended.
+void SessionEnds();
 // The progress box's button, Escape or close box: its OnStop, through Dispatch.
 void ProgressStopped(TProgressBox* Box);

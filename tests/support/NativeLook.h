@@ -15,11 +15,19 @@ struct TBounds {
 };
 
 // What a modal message box showed before it was dismissed; Shown is false
-// where none came.
+// where none came.  Text is the text without the breaks the box may have
+// put into it; Fits tells whether all of it lies inside the box's text area.
+// Looks counts the looks at the box while it stayed.
 struct TBoxSeen {
     bool Shown = false;
     std::string Caption, Text;
+    bool Fits = false;
+    int Looks = 0;
 };
+
+// Called at each look at a box, the first one 0, while it stays: true to
+// look again, false to have it dismissed with OK.
+using TBoxLook = std::function<bool(int Look)>;
 
 #ifdef _WIN32
 #include <windows.h>
@@ -86,27 +94,67 @@ inline std::string Utf8Of(const wchar_t* Text, int Length)
     return text;
 }
 
-// Calls Show, reading the message box it shows, if any, and pressing its OK:
-// a timer of the thread, which the box's own loop serves, looks for the
-// thread's dialog every 20 ms.  The text is the box's static control
-// 0xFFFF, on Windows as in Wine.
-inline TBoxSeen ReadBoxOf(const std::function<void()>& Show)
+// Whether a static control's text, wrapped as the control wraps it, lies
+// inside its client area.
+inline bool TextFits(HWND Static)
+{
+    RECT client {};
+    ::GetClientRect(Static, &client);
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(Static)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        ::GetWindowTextW(Static, text.data(), static_cast<int>(text.size()))));
+    const HDC dc = ::GetDC(Static);
+    const HGDIOBJ old
+        = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(Static, WM_GETFONT, 0, 0)));
+    RECT needed { 0, 0, client.right, 0 };
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
+        DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(Static, dc);
+    return needed.right <= client.right && needed.bottom <= client.bottom;
+}
+
+// Calls Show, reading the message box it shows, if any, and pressing its
+// OK, at once or once Look says so: a timer of the thread, which the box's
+// own loop serves, looks for the thread's dialog every 20 ms.  The text is
+// the box's static control 0xFFFF, on Windows as in Wine.
+inline TBoxSeen ReadBoxOf(const std::function<void()>& Show, const TBoxLook& Look = nullptr)
 {
     static TBoxSeen* seen = nullptr;
+    static const TBoxLook* look = nullptr;
+    static bool answered = false;
     TBoxSeen result;
     seen = &result;
+    look = &Look;
+    answered = false;
     const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) CALLBACK {
         ::EnumThreadWindows(
             ::GetCurrentThreadId(),
             [](HWND window, LPARAM) CALLBACK -> BOOL {
                 wchar_t cls[16] {};
-                if (seen->Shown || !::IsWindowVisible(window) || !::GetClassNameW(window, cls, 16)
+                if (answered || !::IsWindowVisible(window) || !::GetClassNameW(window, cls, 16)
                     || std::wstring(cls) != L"#32770")
                     return TRUE;
-                wchar_t text[512] {};
+                if (seen->Shown) {
+                    if (*look && (*look)(seen->Looks++))
+                        return FALSE;
+                    answered = true;
+                    ::PostMessageW(window, WM_COMMAND, IDOK, 0);
+                    return FALSE;
+                }
                 seen->Shown = true;
-                seen->Caption = Utf8Of(text, ::GetWindowTextW(window, text, 512));
-                seen->Text = Utf8Of(text, ::GetDlgItemTextW(window, 0xFFFF, text, 512));
+                std::wstring text(8192, L'\0');
+                seen->Caption = Utf8Of(text.data(),
+                    ::GetWindowTextW(window, text.data(), static_cast<int>(text.size())));
+                std::wstring shown(::GetWindowTextLengthW(::GetDlgItem(window, 0xFFFF)) + 1, L'\0');
+                shown.resize(static_cast<std::size_t>(::GetDlgItemTextW(
+                    window, 0xFFFF, shown.data(), static_cast<int>(shown.size()))));
+                std::erase_if(shown, [](wchar_t c) { return c == L'\r' || c == L'\n'; });
+                seen->Text = Utf8Of(shown.data(), static_cast<int>(shown.size()));
+                seen->Fits = TextFits(::GetDlgItem(window, 0xFFFF));
+                if (*look && (*look)(seen->Looks++))
+                    return FALSE;
+                answered = true;
                 ::PostMessageW(window, WM_COMMAND, IDOK, 0);
                 return FALSE;
             },
@@ -115,7 +163,27 @@ inline TBoxSeen ReadBoxOf(const std::function<void()>& Show)
     Show();
     ::KillTimer(nullptr, timer);
     seen = nullptr;
+    look = nullptr;
     return result;
+}
+
+// Presses a button as assistive technology does (UI Automation's Invoke,
+// Active Accessibility's default action): BM_CLICK.
+inline void PressAsAssistiveTechnology(THandle Button)
+{
+    ::SendMessageW(HwndOf(Button), BM_CLICK, 0, 0);
+}
+
+// Enter, to the control To or else the one with the focus, as the keyboard
+// sends it: a fresh press, or the repeat of a key held down (bit 30 of
+// lParam: the key was down before).  Handled as the messages come from the
+// queue.
+inline void PressEnter(bool Repeat, THandle To = nullptr)
+{
+    const HWND focus = To ? HwndOf(To) : ::GetFocus();
+    const LPARAM scan = 0x1C << 16;
+    ::PostMessageW(focus, WM_KEYDOWN, VK_RETURN, 1 | scan | (Repeat ? (1 << 30) : 0));
+    ::PostMessageW(focus, WM_KEYUP, VK_RETURN, 1 | scan | (1 << 30) | (1u << 31));
 }
 
 inline bool BusyPointerShown()
@@ -125,9 +193,14 @@ inline bool BusyPointerShown()
 #else
 #include "platform/qt/QtHandle.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
+#include <QEventLoop>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 inline TBounds ControlBounds(THandle Control)
@@ -158,21 +231,77 @@ inline int Pixels(int Length)
     return Length;
 }
 
-// Calls Show, reading the message box it shows, if any, and pressing its OK.
-inline TBoxSeen ReadBoxOf(const std::function<void()>& Show)
+// Processes events for Milliseconds.
+inline void ProcessEventsFor(int Milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(Milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Calls Show, reading the message box it shows, if any, and pressing its
+// OK, at once or once Look says so; it looks every 10 ms.  The box's text is
+// its label's, without the zero-width spaces it may hold as breaks; it fits
+// where the label, wrapped as it wraps, takes no more room than it has.
+inline TBoxSeen ReadBoxOf(const std::function<void()>& Show, const TBoxLook& Look = nullptr)
 {
     TBoxSeen seen;
+    bool answered = false;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (seen.Shown || !box || !box->isVisible())
+        if (answered || !box || !box->isVisible())
             return;
-        seen = { true, box->windowTitle().toStdString(), box->text().toStdString() };
+        if (seen.Shown) {
+            if (Look && Look(seen.Looks++))
+                return;
+            answered = true;
+            box->done(QMessageBox::Ok);
+            return;
+        }
+        const QLabel* label = box->findChild<QLabel*>("qt_msgbox_label");
+        QString text = label->text();
+        text.remove(QChar(0x200B));
+        const QRect needed = QFontMetrics(label->font())
+                                 .boundingRect(QRect(0, 0, label->contentsRect().width(), 1 << 20),
+                                     Qt::TextWordWrap, label->text());
+        seen = { true, box->windowTitle().toStdString(), text.toStdString(),
+            needed.width() <= label->contentsRect().width()
+                && needed.height() <= label->contentsRect().height(),
+            0 };
+        if (Look && Look(seen.Looks++))
+            return;
+        answered = true;
         box->done(QMessageBox::Ok);
     });
     timer.start(10);
     Show();
     return seen;
+}
+
+// Presses a button as assistive technology does: its accessible press
+// action (what AT-SPI calls), which clicks it a moment later, waited for.
+inline void PressAsAssistiveTechnology(THandle Button)
+{
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(QtWidget(Button));
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ProcessEventsFor(300);
+}
+
+// Enter, to the widget To or else the one with the focus (in the modal box,
+// if one is up), as the keyboard sends it: a fresh press, or the repeat of a
+// key held down.
+inline void PressEnter(bool Repeat, THandle To = nullptr)
+{
+    QWidget* focus = To ? QtWidget(To) : QApplication::activeModalWidget();
+    if (!To && focus && focus->focusWidget())
+        focus = focus->focusWidget();
+    else if (!focus)
+        focus = QApplication::focusWidget();
+    if (!focus)
+        return;
+    QTest::simulateEvent(focus, true, Qt::Key_Return, Qt::NoModifier, "\r", Repeat);
+    QTest::simulateEvent(focus, false, Qt::Key_Return, Qt::NoModifier, "\r", Repeat);
 }
 
 inline bool BusyPointerShown()

@@ -4,13 +4,16 @@
 #include "platform/FormsNative.h"
 #include "platform/qt/DialogFrame.h"
 #include "platform/qt/Display.h"
+#include "platform/qt/InputBlock.h"
 #include "platform/qt/QtHandle.h"
 #include "platform/qt/WindowWatch.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QDialog>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMessageBox>
 
 #include <cerrno>
@@ -50,6 +53,25 @@ void StartMessageHandler(QtMsgType Type, const QMessageLogContext& Context, cons
         return;
     QtHandler(Type, Context, Message);
 }
+
+// Qt wraps a box's text only where a line may break, so that a long path
+// would run past the box's edge: a zero-width space is put where one may
+// break too.  What the box copies (Ctrl+C) is the text as it is.
+constexpr char16_t ZeroWidthSpace = 0x200B;
+
+class TMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        QMessageBox::keyPressEvent(event);
+        if (event == QKeySequence::Copy)
+            QGuiApplication::clipboard()->setText(
+                QGuiApplication::clipboard()->text().remove(QChar(ZeroWidthSpace)));
+    }
+};
 
 } // namespace
 
@@ -135,11 +157,18 @@ void NativeSetDesktopIdentity(const std::string& DesktopFileId, const std::strin
 
 void NativeMessageBox(const std::string& Caption, const std::string& Text, bool Error)
 {
-    QMessageBox box(Error ? QMessageBox::Critical : QMessageBox::NoIcon, QtText(Caption),
-        QtText(Text), QMessageBox::Ok);
+    DropHeldKeyRepeats();
+    TMessageBox box(Error ? QMessageBox::Critical : QMessageBox::NoIcon, QtText(Caption),
+        QtText(WithBreaks(Text, QString(QChar(ZeroWidthSpace)).toStdString())), QMessageBox::Ok);
     if (TDialogFrame::Wanted())
         new TDialogFrame(&box);
     box.exec();
+}
+
+void NativeHoldSessionEnd(const std::string& /*Reason*/)
+{
+    // A Linux session ends the program by a signal, which the program
+    // handles itself: there is nothing to hold back here.
 }
 
 void NativeBusyPointer(bool Busy)

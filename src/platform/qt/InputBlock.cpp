@@ -1,11 +1,16 @@
 // Work off the window's thread on Qt: the messages processed meanwhile, and
-// the input held back from the forms during the work and dropped just after.
+// the input held back from the forms during the work and dropped just
+// after; and the repeats of a held key, which press nothing.
+#include "platform/qt/InputBlock.h"
+
 #include "platform/FormsNative.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -61,7 +66,43 @@ private:
 
 std::unique_ptr<TInputBlocker> Held;
 
+// Drops the repeats of the keys that press something.  A shortcut (an
+// access key) is matched on its ShortcutOverride: dropped too, so that it
+// is not tried.
+class TKeyRepeatFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat())
+            return false;
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            return true;
+        default:
+            return (key->modifiers() & Qt::AltModifier) != 0;
+        }
+    }
+};
+
 } // namespace
+
+void DropHeldKeyRepeats()
+{
+    // Made anew for each application, and gone with it.
+    static QPointer<QObject> filter;
+    if (filter || !qApp)
+        return;
+    filter = new TKeyRepeatFilter(qApp);
+    qApp->installEventFilter(filter);
+}
 
 void NativeProcessMessagesFor(int Milliseconds)
 {

@@ -2,6 +2,7 @@
 // and one button.
 #include "platform/FormsNative.h"
 #include "platform/qt/DialogFrame.h"
+#include "platform/qt/InputBlock.h"
 #include "platform/qt/QtHandle.h"
 
 #include <QApplication>
@@ -86,6 +87,7 @@ TProgressDialog* DialogOf(THandle Box)
 THandle NativeMakeProgressBox(TProgressBox* Box, TForm* Over, const std::string& Caption,
     const std::string& Text, const std::string& ButtonCaption)
 {
+    DropHeldKeyRepeats();
     auto* dialog = new TProgressDialog(Box, Over ? QtWidget(Over->Handle()) : nullptr);
     dialog->setWindowTitle(QtText(Caption));
     dialog->Text->setText(QtText(Text));

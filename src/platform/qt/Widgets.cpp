@@ -3,6 +3,7 @@
 // Qt's pixels are the design's: Qt scales them itself on a dense screen.
 #include "platform/FormsNative.h"
 #include "platform/qt/DialogFrame.h"
+#include "platform/qt/InputBlock.h"
 #include "platform/qt/QtHandle.h"
 
 #include <QCloseEvent>
@@ -70,6 +71,7 @@ template <class T> T* Widget(THandle Handle)
 
 THandle NativeMakeForm(TForm* Form)
 {
+    DropHeldKeyRepeats();
     auto* window = new TFormWindow(Form);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     return HandleOf(window);

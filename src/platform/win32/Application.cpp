@@ -51,7 +51,30 @@ void HandleMessage(MSG& Message)
     ::DispatchMessageW(&Message);
 }
 
+// Turns a repeat of a key that presses something into no message, as it is
+// taken from the queue (bit 30 of lParam: the key was down before).
+LRESULT CALLBACK HeldKeyHook(int Code, WPARAM Removed, LPARAM Message)
+{
+    if (Code == HC_ACTION && Removed == PM_REMOVE) {
+        MSG& message = *reinterpret_cast<MSG*>(Message);
+        const bool repeat = (message.lParam & (1 << 30)) != 0;
+        const bool presses = message.message == WM_SYSKEYDOWN
+            || (message.message == WM_KEYDOWN
+                && (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE));
+        if (repeat && presses)
+            message.message = WM_NULL;
+    }
+    return ::CallNextHookEx(nullptr, Code, Removed, Message);
+}
+
 } // namespace
+
+void DropHeldKeyRepeats()
+{
+    static const HHOOK hook
+        = ::SetWindowsHookExW(WH_GETMESSAGE, HeldKeyHook, nullptr, ::GetCurrentThreadId());
+    (void)hook;
+}
 
 TStartResult NativeInitialize(int argc, char** argv)
 {
@@ -103,6 +126,7 @@ void NativeSetDesktopIdentity(const std::string& /*DesktopFileId*/, const std::s
 
 void NativeMessageBox(const std::string& Caption, const std::string& Text, bool Error)
 {
+    DropHeldKeyRepeats();
     ::MessageBoxW(MainWindow(), Wide(Text).c_str(), Wide(Caption).c_str(),
         MB_OK | (Error ? MB_ICONERROR : 0));
 }

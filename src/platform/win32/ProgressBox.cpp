@@ -60,6 +60,7 @@ THandle NativeMakeProgressBox(TProgressBox* Box, TForm* Over, const std::string&
     const std::string& Text, const std::string& ButtonCaption)
 {
     RegisterClasses();
+    DropHeldKeyRepeats();
     const HWND owner = Over ? Hwnd(Over->Handle()) : nullptr;
     // At the density of the form it belongs to.
     const int dpi = FormDpi(owner);

@@ -17,6 +17,8 @@ struct TFormState {
     WORD DefaultId = 0;
     // The monitor's dots per inch, which the form is laid out at.
     int Dpi = 96;
+    // The control that had the focus when the form was last active.
+    HWND Focused = nullptr;
 };
 
 TFormState* StateOf(HWND Form)
@@ -86,6 +88,15 @@ void FormCommand(HWND Window, WPARAM W, LPARAM L)
             ButtonPressed(button);
 }
 
+// Gives a control the focus as a dialog does: an edit's text selected, so
+// that typing replaces it.
+void FocusControl(HWND Control)
+{
+    if (::SendMessageW(Control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+        ::SendMessageW(Control, EM_SETSEL, 0, -1);
+    ::SetFocus(Control);
+}
+
 HWND MakeChild(TForm* Form, const wchar_t* Class, DWORD Style, DWORD ExStyle = 0)
 {
     return ::CreateWindowExW(ExStyle, Class, L"", WS_CHILD | WS_VISIBLE | Style, 0, 0, 0, 0,
@@ -118,6 +129,32 @@ LRESULT CALLBACK FormProcedure(HWND Window, UINT Message, WPARAM W, LPARAM L)
             return TRUE;
         case WM_COMMAND:
             FormCommand(Window, W, L);
+            return 0;
+        case WM_ACTIVATE:
+            // As a dialog: the focused control kept while another window is
+            // active (a box, another program), and given the focus again.
+            if (LOWORD(W) == WA_INACTIVE) {
+                if (const HWND focus = ::GetFocus(); focus && ::IsChild(Window, focus))
+                    state->Focused = focus;
+                return 0;
+            }
+            if (state->Focused && ::IsChild(Window, state->Focused) && !HIWORD(W)) {
+                ::SetFocus(state->Focused);
+                return 0;
+            }
+            break;
+        case WM_SETFOCUS:
+            // The form itself takes no keys: its control does.
+            if (state->Focused && ::IsChild(Window, state->Focused)) {
+                ::SetFocus(state->Focused);
+                return 0;
+            }
+            break;
+        case WM_QUERYENDSESSION:
+            return FormMayEndSession(state->Form) ? TRUE : FALSE;
+        case WM_ENDSESSION:
+            if (W)
+                SessionEnds();
             return 0;
         case WM_CLOSE:
             if (FormMayClose(state->Form)) {
@@ -153,6 +190,7 @@ LRESULT CALLBACK FormProcedure(HWND Window, UINT Message, WPARAM W, LPARAM L)
 THandle NativeMakeForm(TForm* Form)
 {
     RegisterClasses();
+    DropHeldKeyRepeats();
     auto* state = new TFormState;
     state->Form = Form;
     const HWND window = ::CreateWindowExW(DialogExStyle, FormClass, L"", DialogStyle, CW_USEDEFAULT,
@@ -310,6 +348,8 @@ void NativeSetTabOrder(const std::vector<TWinControl*>& Controls)
 
 void NativeFocus(TWinControl* Control)
 {
-    if (::IsWindowVisible(WindowOf(Control->Form())))
-        ::SetFocus(Hwnd(Control->Handle()));
+    const HWND form = WindowOf(Control->Form());
+    StateOf(form)->Focused = Hwnd(Control->Handle());
+    if (::IsWindowVisible(form))
+        FocusControl(Hwnd(Control->Handle()));
 }

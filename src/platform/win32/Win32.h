@@ -54,6 +54,12 @@ constexpr const wchar_t* DialogProperty = L"Lumak3Dialog";
 // The first id of the buttons in a form's or a box's commands.
 constexpr WORD FirstButtonId = 100;
 
+// From now on, for the thread: the repeats of a key held down press nothing
+// (Enter, Escape, an access key), in the program's loops and in a message
+// box's: a box or a button answers a fresh press, not a held key.  Once;
+// calls after the first do nothing.
+void DropHeldKeyRepeats();
+
 // The main form's window, or nullptr.
 HWND MainWindow();
 // The dots per inch a form is laid out at.

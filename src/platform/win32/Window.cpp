@@ -142,6 +142,22 @@ bool SharedMessage(HWND Window, UINT Message, WPARAM W, LPARAM L, bool TakesInpu
     }
 }
 
+void NativeHoldSessionEnd(const std::string& Reason)
+{
+    // From Windows Vista on; before it, the refusal alone holds the end back.
+    using TCreate = BOOL(WINAPI*)(HWND, LPCWSTR);
+    using TDestroy = BOOL(WINAPI*)(HWND);
+    static const auto create = User32Function<TCreate>("ShutdownBlockReasonCreate");
+    static const auto destroy = User32Function<TDestroy>("ShutdownBlockReasonDestroy");
+    const HWND window = MainWindow();
+    if (!window)
+        return;
+    if (!Reason.empty() && create)
+        create(window, Wide(Reason).c_str());
+    else if (Reason.empty() && destroy)
+        destroy(window);
+}
+
 void NativeBusyPointer(bool On)
 {
     Busy = On;
