@@ -50,6 +50,10 @@ expect_refusal() {
   texts=("$@")
   local run=(timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${assignments[@]}")
   [[ $name == *"without plugins"* ]] && run=(without_plugins "${run[@]}")
+  # As nobody, held to the one process (ulimit -u 1).
+  [[ $name == *"one thread"* ]] &&
+    run=(timeout 20 setpriv --reuid=65534 --regid=65534 --clear-groups
+      bash -c 'ulimit -u 1 && exec "$@"' one-thread env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${assignments[@]}")
   "${run[@]}" "$program" >/dev/null 2>"$work/err"
   local status=$? message
   message=$(cat "$work/err")
@@ -94,14 +98,24 @@ expect_window() {
   passed=$((passed + 1))
 }
 
+# A display that does not answer: a number far above those that servers
+# started with -displayfd take (the lowest free one), and none serves now.
+silent=5099
+while [[ -e /tmp/.X11-unix/X$silent || -e /tmp/.X$silent-lock ]]; do silent=$((silent + 1)); done
+silent=":$silent"
+
 expect_refusal "no display" -- "no display to show the window on"
-expect_refusal "an X display that does not answer" DISPLAY=:99 -- '":99"' "DISPLAY" "xvfb-run"
+expect_refusal "an X display that does not answer" DISPLAY=$silent -- "\"$silent\"" "DISPLAY" "xvfb-run"
 expect_refusal "a Wayland display without a compositor" WAYLAND_DISPLAY=lumak3-none \
   -- '"lumak3-none"' "WAYLAND_DISPLAY"
-expect_refusal "neither display answers" DISPLAY=:99 WAYLAND_DISPLAY=lumak3-none \
-  -- '":99"' '"lumak3-none"'
-expect_refusal "the platform chosen by the user fails" QT_QPA_PLATFORM=xcb DISPLAY=:99 \
-  -- '"xcb"' '":99"'
+expect_refusal "neither display answers" DISPLAY=$silent WAYLAND_DISPLAY=lumak3-none \
+  -- "\"$silent\"" '"lumak3-none"'
+expect_refusal "the platform chosen by the user fails" QT_QPA_PLATFORM=xcb DISPLAY=$silent \
+  -- '"xcb"' "\"$silent\""
+if [[ $(id -u) == 0 ]]; then
+  expect_refusal "one thread only, on a display that answers" DISPLAY="$x11" -- \
+    "cannot show the window" "ulimit -u" "--write"
+fi
 expect_window "Wayland alone" WAYLAND_DISPLAY=lumak3-wayland WAYLAND_DEBUG=client
 expect_window "an X display, and a Wayland display without a compositor" \
   DISPLAY="$x11" WAYLAND_DISPLAY=lumak3-none

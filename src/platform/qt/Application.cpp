@@ -21,6 +21,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -78,6 +80,19 @@ protected:
 TStartResult NativeInitialize(int argc, char** argv)
 {
     const char* name = program_invocation_short_name;
+    // Qt reads the window system's events, and speaks to the session bus, on
+    // threads of its own, and waits for ever where none can be made: said
+    // in one line instead.
+    try {
+        std::thread([] {}).join();
+    } catch (const std::system_error&) {
+        return { false,
+            std::string(name)
+                + ": cannot show the window: the window system needs threads of its own, and "
+                  "this process may make none (ulimit -u); lumak3 --write writes the table "
+                  "without a window",
+            {} };
+    }
     QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     // The window system's own arguments (-platform, -style, -reverse) go to
     // Qt as they are.
