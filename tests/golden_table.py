@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the table of a run of years as the method describes it, computed
 apart from the program: the Sun's longitude sampled hour by hour through the
-window (no fast search), the mean lunation count rounded down, and Easter on
+window, the mean lunation count rounded down, and Easter on
 the first Sunday from the fourteenth day after the new moon's day.
 
     golden_table.py [--compare] FIRST-YEAR NUMBER-OF-YEARS > TABLE
@@ -13,7 +13,9 @@ D. E. Knuth gives it, The Art of Computer Programming 1, 1.3.2, exercise 14)
 and of the Orthodox churches (the Julian computus by its table of paschal
 full moons, the date turned into the Gregorian calendar); the fixture
 tests/fixtures/LUMAK3-COMPARE-1950-2050.REZ is `golden_table.py --compare
-1950 100`.  Only Gregorian years after 1582 are handled.
+1950 100`.  Only Gregorian years after 1582 are handled, and, since the
+lunations are counted from 1 March rather than by the year's fraction, only
+within some millennia of 1900, where the two counts agree.
 """
 import math
 import sys
