@@ -582,7 +582,9 @@ void EasterTableRun(const TYearRange& Years, TRunProgress* Progress, const TTabl
     } catch (const std::bad_alloc&) {
         throw ENotEnoughMemory("Not enough memory to compute the table for \"" + out.Path() + "\"");
     }
-    // Stopped: the unfinished file goes with out, and the earlier one stays.
+    // From here on the table is put in place, and a stop comes too late;
+    // one that came before: the unfinished file goes with out, and the
+    // earlier one stays.
     progress.Committing = true;
     if (progress.StopRequested.load())
         throw EAbort();
