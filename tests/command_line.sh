@@ -312,7 +312,10 @@ done
 
 # A user held to one thread (ulimit -u 1, as nobody: as root only) gets the
 # table all the same, computed on the one thread.
-if [[ $(id -u) == 0 ]]; then
+as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+if [[ $(id -u) == 0 ]] && ! as_nobody "$exe" --version >/dev/null 2>&1; then
+  echo "skipped: one thread only (nobody cannot run $exe from here)"
+elif [[ $(id -u) == 0 ]]; then
   rm -rf ./*
   # (The leak checker needs a thread of its own.)
   ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 setpriv --reuid=65534 --regid=65534 --clear-groups \

@@ -112,7 +112,10 @@ expect_refusal "neither display answers" DISPLAY=$silent WAYLAND_DISPLAY=lumak3-
   -- "\"$silent\"" '"lumak3-none"'
 expect_refusal "the platform chosen by the user fails" QT_QPA_PLATFORM=xcb DISPLAY=$silent \
   -- '"xcb"' "\"$silent\""
-if [[ $(id -u) == 0 ]]; then
+if [[ $(id -u) == 0 ]] &&
+  ! setpriv --reuid=65534 --regid=65534 --clear-groups "$program" --version >/dev/null 2>&1; then
+  echo "skipped: one thread only (nobody cannot run $program from here)"
+elif [[ $(id -u) == 0 ]]; then
   expect_refusal "one thread only, on a display that answers" DISPLAY="$x11" -- \
     "cannot show the window" "ulimit -u" "--write"
 fi
