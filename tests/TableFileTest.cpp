@@ -3,6 +3,7 @@
 // kernel's rules; every failure, stop or signal before the new table is
 // complete leaves the earlier table byte for byte and no other file.
 #include "Lumak3Unit1.h"
+#include "RunOnThread.h"
 #include "ScratchDir.h"
 #include "platform/Process.h"
 #include "platform/SysUtils.h"
@@ -894,28 +895,16 @@ TEST_F(TableFile, InPlaceWaitsForAnotherProgramsLockAndAStopThenKeepsTheEarlierT
         WriteFile(ResultFileName, Earlier);
         TLockingProgram other;
         ASSERT_GT(other.Pid, 0) << "the other program could not lock the file";
-        TRunProgress progress;
-        std::atomic<bool> ended { false };
-        std::string failure = "no error";
-        std::thread run([&] {
-            try {
-                EasterTableRun(ReadYears("2024", "1"), &progress);
-            } catch (const std::exception& e) {
-                failure = e.what();
-            }
-            ended = true;
-        });
-        for (int i = 0; i < 5000 && progress.YearsDone < 2; ++i)
-            usleep(1000);
-        usleep(300000);
-        EXPECT_FALSE(ended.load());
+        TRunOnThread run(ReadYears("2024", "1"));
+        run.WaitPastItsRows();
+        EXPECT_FALSE(run.Ended.load());
         EXPECT_TRUE(Holds(ResultFileName, Earlier));
         if (stopped)
-            progress.StopRequested = true;
+            run.Progress.StopRequested = true;
         else
             other.Let();
-        run.join();
-        EXPECT_EQ(failure, stopped ? "Operation aborted" : "no error");
+        run.Join();
+        EXPECT_EQ(run.Failure, stopped ? "Operation aborted" : "no error");
         EXPECT_TRUE(Holds(ResultFileName, stopped ? Earlier : Fixture()));
         EXPECT_TRUE(Holds("second.rez", ReadFile(ResultFileName)));
         EXPECT_EQ(Entries(), (std::vector<std::string> { ResultFileName, "second.rez" }));

@@ -8,6 +8,7 @@
 // by Wine's server, and file attributes and permissions are mapped onto
 // Linux's (root ignores them where Windows would not).
 #include "Lumak3Unit1.h"
+#include "RunOnThread.h"
 #include "ScratchDir.h"
 #include "platform/SysUtils.h"
 #include "platform/TextFile.h"
@@ -243,29 +244,17 @@ TEST_F(TableFileWindows, InPlaceWaitsForAnotherRunsLockAndAStopThenKeepsTheEarli
         range.OffsetHigh = 0x40000000;
         ASSERT_TRUE(LockFileEx(
             other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range));
-        TRunProgress progress;
-        std::atomic<bool> ended { false };
-        std::string failure = "no error";
-        std::thread run([&] {
-            try {
-                EasterTableRun(ReadYears("2024", "1"), &progress);
-            } catch (const std::exception& e) {
-                failure = e.what();
-            }
-            ended = true;
-        });
-        for (int i = 0; i < 5000 && progress.YearsDone < 2; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_FALSE(ended.load());
+        TRunOnThread run(ReadYears("2024", "1"));
+        run.WaitPastItsRows();
+        EXPECT_FALSE(run.Ended.load());
         EXPECT_EQ(ReadFile(ResultFileName), Earlier);
         if (stopped)
-            progress.StopRequested = true;
+            run.Progress.StopRequested = true;
         else
             UnlockFileEx(other, 0, 1, 0, &range);
-        run.join();
+        run.Join();
         CloseHandle(other);
-        EXPECT_EQ(failure, stopped ? "Operation aborted" : "no error");
+        EXPECT_EQ(run.Failure, stopped ? "Operation aborted" : "no error");
         EXPECT_EQ(ReadFile(ResultFileName), stopped ? Earlier : fixture);
         EXPECT_EQ(ReadFile("other-name"), ReadFile(ResultFileName));
         EXPECT_EQ(Entries(), (std::vector<std::string> { ResultFileName, "other-name" }));

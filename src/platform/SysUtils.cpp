@@ -73,28 +73,16 @@ std::optional<char32_t> DecodeUtf8(std::string_view s)
     return c;
 }
 
-// The length of the blank or invisible character that text starts (or, at
-// its end, ends) with, or 0.
-std::size_t InvisibleAtFront(std::string_view text)
+// The length of the blank or invisible character that text starts with, or
+// at its back ends with; 0 where it has none there.
+std::size_t InvisibleAt(std::string_view text, bool back)
 {
     if (text.empty())
         return 0;
-    if (static_cast<unsigned char>(text.front()) <= ' ')
+    if (static_cast<unsigned char>(back ? text.back() : text.front()) <= ' ')
         return 1;
     for (std::size_t n = 2; n <= 4 && n <= text.size(); ++n)
-        if (const auto c = DecodeUtf8(text.substr(0, n)))
-            return IsInvisible(*c) ? n : 0;
-    return 0;
-}
-
-std::size_t InvisibleAtBack(std::string_view text)
-{
-    if (text.empty())
-        return 0;
-    if (static_cast<unsigned char>(text.back()) <= ' ')
-        return 1;
-    for (std::size_t n = 2; n <= 4 && n <= text.size(); ++n)
-        if (const auto c = DecodeUtf8(text.substr(text.size() - n)))
+        if (const auto c = DecodeUtf8(back ? text.substr(text.size() - n) : text.substr(0, n)))
             return IsInvisible(*c) ? n : 0;
     return 0;
 }
@@ -103,9 +91,9 @@ std::size_t InvisibleAtBack(std::string_view text)
 
 std::string_view Trim(std::string_view text)
 {
-    while (const std::size_t n = InvisibleAtFront(text))
+    while (const std::size_t n = InvisibleAt(text, false))
         text.remove_prefix(n);
-    while (const std::size_t n = InvisibleAtBack(text))
+    while (const std::size_t n = InvisibleAt(text, true))
         text.remove_suffix(n);
     return text;
 }

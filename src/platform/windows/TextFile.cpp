@@ -62,6 +62,13 @@ bool IsConsoleName(const std::string& name)
 
 using namespace Windows;
 
+// The process's standard output, or nullptr where it has none.
+HANDLE StandardOutputHandle()
+{
+    const HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+}
+
 struct TWindowsFile final : TTextFile::TNative {
     ~TWindowsFile() override
     {
@@ -71,13 +78,9 @@ struct TWindowsFile final : TTextFile::TNative {
     int OpenStandardOutput() override
     {
         // Written as bytes, whatever the C library's mode for stdout.
-        Handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
-        if (!Handle || Handle == INVALID_HANDLE_VALUE) {
-            Handle = nullptr;
-            return ERROR_INVALID_HANDLE;
-        }
+        Handle = StandardOutputHandle();
         OwnsHandle = false;
-        return 0;
+        return Handle ? 0 : ERROR_INVALID_HANDLE;
     }
 
     int OpenTarget(const std::string& fileName, TTargetFacts& facts) override
@@ -89,13 +92,9 @@ struct TWindowsFile final : TTextFile::TNative {
             TargetHandle = OpenShared(L"CONOUT$", GENERIC_READ | GENERIC_WRITE);
             if (TargetHandle != INVALID_HANDLE_VALUE)
                 return 0;
-            TargetHandle = ::GetStdHandle(STD_OUTPUT_HANDLE);
-            if (!TargetHandle || TargetHandle == INVALID_HANDLE_VALUE) {
-                TargetHandle = nullptr;
-                return ERROR_INVALID_HANDLE;
-            }
-            TargetBorrowed = true;
-            return 0;
+            TargetHandle = StandardOutputHandle();
+            TargetBorrowed = TargetHandle != nullptr;
+            return TargetHandle ? 0 : ERROR_INVALID_HANDLE;
         }
         // The name opened as any program would open it, links followed.
         const std::wstring path = Extended(FullPath(Wide(fileName)));
