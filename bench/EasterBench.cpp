@@ -8,7 +8,8 @@
 #include "Lumak3Unit1.h"
 #include "PlainScan.h"
 #include "ScratchDir.h"
-#include "platform/SysUtils.h"
+#include "SysUtils.h"
+#include "TableRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -100,7 +101,7 @@ void BM_CompareRun(benchmark::State& state, TYearRange years)
 {
     const TScratchDir scratch;
     TTableOutput compare;
-    compare.Compare = true;
+    compare.Kind = TTableKind::Compare;
     for (auto _ : state)
         EasterTableRun(years, nullptr, compare);
 }
@@ -286,7 +287,9 @@ int main(int argc, char** argv)
     std::printf("Years -2000000000 .. -1967000001 (33,000,000 rows, at least %s), 7 pairs: the "
                 "run %.0f ms, writing its bytes durably %.0f ms (medians); run / writing = %.2f "
                 "(median of the pairs)\n",
-        SizeText(MinimumTableSize(GigabyteYears), TRounding::Up).c_str(), runMs, writeMs, ratio);
+        SizeText(NewTableLayout(TTableKind::Easter)->Size(GigabyteYears).Least, TRounding::Up)
+            .c_str(),
+        runMs, writeMs, ratio);
     std::printf("Peak memory above idle during a run of the 10,000,000 years 1 .. 10000000: "
                 "%.1f MB\n",
         RunPeakAboveIdleMB({ 1, 10000000 }));

@@ -1,8 +1,9 @@
 #include "CommandLine.h"
 
-#include "Lumak3Unit1.h"
-#include "platform/Process.h"
-#include "platform/SysUtils.h"
+#include "Process.h"
+#include "RunPace.h"
+#include "SysUtils.h"
+#include "TableRun.h"
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #ifndef LUMAK3_VERSION
 #define LUMAK3_VERSION "unknown"
@@ -25,8 +27,7 @@ namespace {
 
 constexpr const char* Program = "lumak3";
 
-// A run shorter than this shows no progress line.
-constexpr std::chrono::milliseconds ProgressDelay(500);
+// How often the progress line changes.
 constexpr std::chrono::milliseconds ProgressTick(100);
 
 constexpr std::string_view Usage
@@ -48,12 +49,6 @@ constexpr std::string_view Usage
       "stops at year 2147483647.  An option given twice takes its last value.\n"
       "Exit status: 0 when the table is written, 1 when the run fails, 2 for a\n"
       "wrong command line.\n";
-
-struct TCommand {
-    bool Write = false, Help = false, Version = false;
-    std::int32_t First = 1950, Count = 100;
-    TTableOutput Output;
-};
 
 class EUsage : public std::runtime_error {
 public:
@@ -82,78 +77,112 @@ bool IsShortValueOption(std::string_view arg)
     return c == '-' || c == '+' || (c >= '0' && c <= '9');
 }
 
+std::string UsageError(const std::string& reason)
+{
+    return std::string(Program) + ": " + reason + "\nTry '" + Program
+        + " --help' for more information.\n";
+}
+
+// Whether the arguments ask for the command line rather than the window.
+bool WantsCommandLine(const std::vector<std::string>& arguments)
+{
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string_view arg = arguments[i];
+        // "--" alone ends the arguments, as if it were not there.
+        if (arg == "--")
+            return i + 1 < arguments.size();
+        if (arg.substr(0, 2) == "--" || arg == "-h" || arg == "-V" || arg == "/?"
+            || IsShortValueOption(arg))
+            return true;
+    }
+    return false;
+}
+
+// An option of the command line and its value, as an argument gives them.
+struct TOption {
+    std::string_view Name, Value;
+    bool InlineValue = false; // --name=value, -xvalue
+};
+
+TOption OptionOf(std::string_view arg)
+{
+    if (arg.substr(0, 2) == "--") {
+        if (const std::size_t equals = arg.find('='); equals != std::string_view::npos)
+            return { arg.substr(0, equals), arg.substr(equals + 1), true };
+    } else if (arg.size() > 2 && IsShortValueOption(arg)) {
+        return { arg.substr(0, 2), arg.substr(2), true };
+    }
+    return { arg, {}, false };
+}
+
+// The long name of an option that takes a value, or nothing.
+const char* ValuedOption(std::string_view name)
+{
+    if (name == "-f" || name == "--first")
+        return "--first";
+    if (name == "-n" || name == "--count")
+        return "--count";
+    if (name == "-o" || name == "--output")
+        return "--output";
+    return nullptr;
+}
+
+void TakeValue(TCommand& command, std::string_view option, std::string_view value)
+{
+    if (option == "--first")
+        command.First = CheckedNumber("--first", value);
+    else if (option == "--count")
+        command.Count = CheckedNumber("--count", value);
+    else if (value.empty())
+        throw EUsage("--output: the file name is empty");
+    else {
+        command.Output.StandardOutput = value == "-";
+        command.Output.FileName = std::string(value);
+    }
+}
+
 // GNU conventions: --name=value or --name value, -x value or -xvalue, and
 // "--" ending the options.  Options are taken in order, and --help ends
 // the parsing where it stands: what follows it is not looked at.  An
 // argument that is no option is refused once all the options are read, so
 // that --help after it still shows the help.
-TCommand Parse(int argc, const char* const* argv)
+TCommand Parse(const std::vector<std::string>& arguments)
 {
     TCommand command;
+    bool write = false, version = false;
     bool writeOptionGiven = false; // --first, --count, --output or --compare
     std::optional<std::string> operand; // the first argument that is no option
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string_view arg = arguments[i];
         if (arg == "--") {
-            if (i + 1 < argc && !operand)
-                operand = argv[i + 1];
+            if (i + 1 < arguments.size() && !operand)
+                operand = arguments[i + 1];
             break;
         }
-        std::string_view name = arg, value;
-        bool inlineValue = false;
-        if (arg.substr(0, 2) == "--") {
-            const std::size_t equals = arg.find('=');
-            if (equals != std::string_view::npos) {
-                name = arg.substr(0, equals);
-                value = arg.substr(equals + 1);
-                inlineValue = true;
-            }
-        } else if (arg.size() > 2 && IsShortValueOption(arg)) {
-            name = arg.substr(0, 2);
-            value = arg.substr(2);
-            inlineValue = true;
-        }
-        const auto is = [&](const char* shortName, const char* longName) {
-            return name == longName || (shortName && name == shortName);
-        };
-        const char* valued = is("-f", "--first") ? "--first"
-            : is("-n", "--count")                ? "--count"
-            : is("-o", "--output")               ? "--output"
-                                                 : nullptr;
-        if (valued) {
-            if (!inlineValue) {
-                if (i + 1 >= argc)
-                    throw EUsage(std::string(valued) + " needs a value");
-                value = argv[++i];
-            }
-            if (valued == std::string_view("--first"))
-                command.First = CheckedNumber(valued, value);
-            else if (valued == std::string_view("--count"))
-                command.Count = CheckedNumber(valued, value);
-            else if (value.empty())
-                throw EUsage("--output: the file name is empty");
-            else {
-                command.Output.StandardOutput = value == "-";
-                command.Output.FileName = std::string(value);
-            }
+        const TOption option = OptionOf(arg);
+        if (const char* valued = ValuedOption(option.Name)) {
+            if (!option.InlineValue && i + 1 >= arguments.size())
+                throw EUsage(std::string(valued) + " needs a value");
+            TakeValue(command, valued, option.InlineValue ? option.Value : arguments[++i]);
             writeOptionGiven = true;
             continue;
         }
-        if (inlineValue
+        const std::string_view name = option.Name;
+        if (option.InlineValue
             && (name == "--write" || name == "--compare" || name == "--help"
                 || name == "--version"))
             throw EUsage(std::string("option '") + std::string(name) + "' takes no value");
-        if (is("-h", "--help") || arg == "/?") {
-            command.Help = true;
+        if (name == "-h" || name == "--help" || arg == "/?") {
+            command.Action = TCommand::TAction::ShowHelp;
             return command;
         }
-        if (is(nullptr, "--write"))
-            command.Write = true;
-        else if (is(nullptr, "--compare")) {
-            command.Output.Compare = true;
+        if (name == "--write")
+            write = true;
+        else if (name == "--compare") {
+            command.Output.Kind = TTableKind::Compare;
             writeOptionGiven = true;
-        } else if (is("-V", "--version"))
-            command.Version = true;
+        } else if (name == "-V" || name == "--version")
+            version = true;
         else if (arg.size() > 1 && arg[0] == '-')
             throw EUsage(std::string("unrecognized option '") + std::string(arg) + "'");
         else if (!operand)
@@ -161,18 +190,18 @@ TCommand Parse(int argc, const char* const* argv)
     }
     if (operand)
         throw EUsage("unexpected argument '" + *operand + "'");
-    if (writeOptionGiven && !command.Write && !command.Version)
+    if (writeOptionGiven && !write && !version)
         throw EUsage("--first, --count, --output and --compare go with --write");
+    command.Action = version ? TCommand::TAction::ShowVersion : TCommand::TAction::WriteTable;
     return command;
 }
 
 // Where told (a terminal), watches the run on a thread of its own and shows
-// one progress line on standard error once the run has lasted
-// ProgressDelay, cleared at the end.  Without a thread to spare, the run
-// goes on without the line.
+// one progress line on standard error once the watcher says so, cleared at
+// the end.  Without a thread to spare, the run goes on without the line.
 class TProgressLine {
 public:
-    TProgressLine(TRunProgress& AProgress, const TYearRange& AYears, bool ATerminal)
+    TProgressLine(const TRunProgress& AProgress, const TYearRange& AYears, bool ATerminal)
         : Progress(AProgress)
         , Years(AYears)
     {
@@ -202,23 +231,19 @@ public:
 private:
     void Watch()
     {
-        const auto started = std::chrono::steady_clock::now();
+        TRunWatch watch(Progress, Years);
         std::unique_lock lock(Lock);
         while (!Wake.wait_for(lock, ProgressTick, [this] { return Done; })) {
-            const auto elapsed = std::chrono::steady_clock::now() - started;
-            const std::int64_t done = Progress.YearsDone;
-            Pace.Note(done, std::chrono::duration<double>(elapsed).count());
-            if (elapsed < ProgressDelay || Progress.StopRequested)
+            watch.Tick();
+            if (!watch.Due() || Progress.Stop.Requested())
                 continue;
-            WriteStatusLine(
-                stderr, ProgressText(done, Years.Count(), Pace.SecondsLeft(Years.Count())));
+            WriteStatusLine(stderr, watch.Text());
             Shown = true;
         }
     }
 
-    TRunProgress& Progress;
+    const TRunProgress& Progress;
     const TYearRange Years;
-    TRunPace Pace;
     bool Shown = false;
     bool Done = false;
     std::mutex Lock;
@@ -230,9 +255,10 @@ int Write(const TCommand& command)
 {
     // Static: a stop request sets it whenever it comes.
     static TRunProgress progress;
-    CatchStopRequests(&progress.StopRequested);
+    CatchStopRequests(&progress.Stop);
     if (command.Output.StandardOutput)
         EndQuietlyWhenOutputCloses();
+    TRunThreads threads;
     std::optional<std::string> failure;
     bool stopped = false;
     try {
@@ -248,11 +274,13 @@ int Write(const TCommand& command)
     } catch (const std::exception& e) {
         failure = e.what();
     }
+    // Nothing of the run is left when the program ends.
+    threads.Join();
     NoteRunEnded();
     // The status says which table is there: a stop that came once the new
     // table was being put in place came too late, and the run succeeded.
-    if (const int sig = StopRequest(); sig && stopped)
-        EndAsSignal(sig);
+    if (stopped)
+        EndAsSignal(StopRequest());
     if (failure) {
         WriteText(stderr, std::string(Program) + ": " + *failure + "\n");
         return 1;
@@ -262,61 +290,53 @@ int Write(const TCommand& command)
 
 } // namespace
 
-bool WantsCommandLine(int argc, const char* const* argv)
+TCommand ReadCommandLine(const std::vector<std::string>& Arguments)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        // "--" alone ends the arguments, as if it were not there.
-        if (arg == "--")
-            return i + 1 < argc;
-        if (arg.substr(0, 2) == "--" || arg == "-h" || arg == "-V" || arg == "/?"
-            || IsShortValueOption(arg))
-            return true;
+    if (!WantsCommandLine(Arguments)) {
+        TCommand window;
+        window.WindowArguments = Arguments;
+        if (window.WindowArguments.size() > 1 && window.WindowArguments.back() == "--")
+            window.WindowArguments.pop_back();
+        return window;
     }
-    return false;
-}
-
-std::string UsageError(const std::string& reason)
-{
-    return std::string(Program) + ": " + reason + "\nTry '" + Program
-        + " --help' for more information.\n";
-}
-
-std::string StrayArgument(const std::string& argument)
-{
-    return UsageError("unexpected argument '" + argument + "'");
-}
-
-std::optional<std::string> CommandLineRefusal(int argc, const char* const* argv)
-{
     try {
-        Parse(argc, argv);
+        return Parse(Arguments);
     } catch (const EUsage& e) {
-        return UsageError(e.what());
+        TCommand refused;
+        refused.Action = TCommand::TAction::Refuse;
+        refused.Refusal = UsageError(e.what());
+        return refused;
     }
-    return std::nullopt;
 }
 
-int RunCommandLine(int argc, const char* const* argv)
+std::string StrayArgument(const std::string& Argument)
+{
+    return UsageError("unexpected argument '" + Argument + "'");
+}
+
+int RunCommand(const TCommand& Command)
 {
     UseParentConsole();
-    TCommand command;
-    try {
-        command = Parse(argc, argv);
-    } catch (const EUsage& e) {
-        WriteText(stderr, UsageError(e.what()));
+    switch (Command.Action) {
+    case TCommand::TAction::Refuse:
+        WriteText(stderr, Command.Refusal);
         return 2;
-    }
-    if (command.Help) {
+    case TCommand::TAction::ShowHelp:
         WriteText(stdout, Usage);
         return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    if (command.Version) {
+    case TCommand::TAction::ShowVersion:
         WriteText(stdout,
             std::string(Program) + " " + LUMAK3_VERSION
                 + "\nLicence: MIT. This is free software: you are free to change and "
                   "redistribute it.\n");
         return std::fflush(stdout) == 0 ? 0 : 1;
+    case TCommand::TAction::OpenWindow:
+        // Opened by the front end where the build has one.
+        WriteText(
+            stderr, "lumak3: this build has no window; write the table with --write, see --help\n");
+        return 1;
+    case TCommand::TAction::WriteTable:
+        break;
     }
-    return Write(command);
+    return Write(Command);
 }

@@ -1,30 +1,49 @@
 // The command line, the program's second front end: `lumak3 --write`
-// writes the table without a window; --help and --version.  No toolkit here.
+// writes the table without a window; --help and --version.  The program's
+// arguments are read here, once, whichever front end they ask for.  No
+// toolkit here.
 #pragma once
 
-#include <optional>
+#include "TableRun.h"
+
+#include <cstdint>
 #include <string>
+#include <vector>
 
-// Whether the arguments ask for the command line rather than the window:
-// one of them starts with "--", or is one of the short options (-f, -n, -o,
-// -h, -V) or /? (the help, as Windows programs have it).  Other arguments
-// belong to the window system (-platform, -style), which refuses those it
-// does not know (StrayArgument).
-bool WantsCommandLine(int argc, const char* const* argv);
+// What the program's arguments ask for.
+struct TCommand {
+    enum class TAction {
+        OpenWindow, // no option of the command line: the window
+        WriteTable, // --write
+        ShowHelp, // --help, -h or /?
+        ShowVersion, // --version or -V
+        Refuse, // a wrong command line
+    };
+    TAction Action = TAction::OpenWindow;
+    // WriteTable: the years and the table.
+    std::int32_t First = 1950, Count = 100;
+    TTableOutput Output;
+    // Refuse: the two lines that say why, and where the help is.
+    std::string Refusal;
+    // OpenWindow: the program's name and the arguments left to the window
+    // system (-platform, -style, -reverse), a "--" that ends them taken out.
+    std::vector<std::string> WindowArguments;
+};
 
-// The two lines that refuse a command line (the reason, then where the
-// help is), as RunCommandLine writes them before it returns 2; and those
-// for an argument that nothing takes.
-std::string UsageError(const std::string& reason);
-std::string StrayArgument(const std::string& argument);
+// Reads the program's arguments, the program's name first.  The command line
+// is asked for where an argument starts with "--" (other than a "--" that
+// ends them), or is one of the short options (-f, -n, -o, -h, -V) or /?
+// (the help, as Windows programs have it); the other arguments belong to
+// the window system, which refuses those it does not know (StrayArgument).
+TCommand ReadCommandLine(const std::vector<std::string>& Arguments);
 
-// The lines that refuse the command line, as RunCommandLine would write
-// them, or nothing where it takes it: for a program that says them in a box.
-std::optional<std::string> CommandLineRefusal(int argc, const char* const* argv);
+// The two lines that refuse an argument that nothing takes.
+std::string StrayArgument(const std::string& Argument);
 
-// Runs the command line and returns the exit status: 0 when the table is
-// written (or help or the version shown), 1 when the run fails, 2 for a
-// wrong command line.  A SIGINT or SIGTERM stops the run, keeps the earlier
-// file and ends the process as the signal does; one that comes once the new
-// table is being put in place comes too late, and the status is 0.
-int RunCommandLine(int argc, const char* const* argv);
+// Carries out a command other than OpenWindow and returns the exit status:
+// 0 when the table is written (or help or the version shown), 1 when the
+// run fails, 2 for a wrong command line (its refusal on standard error).  A
+// SIGINT or SIGTERM stops the run, keeps the earlier file and ends the
+// process as the signal does; one that comes once the new table is being
+// put in place comes too late, and the status is 0.
+int RunCommand(const TCommand& Command);

@@ -1,16 +1,16 @@
 // Lumak3: the astronomical date of Easter Sunday for a run of years.  The
 // window, or the command line when the arguments ask for it.
 #include "CommandLine.h"
-#include "platform/Process.h"
+#include "Process.h"
 
 #ifdef LUMAK3_WINDOW
 #include "Lumak3Unit1Form.h"
+#include "TableRun.h"
 
 #include <exception>
 #include <stdexcept>
 #endif
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +28,38 @@ int Refuse(const std::string& refusal)
     return 2;
 }
 
+// The window, with the arguments that the window system takes.
+int OpenWindow(std::vector<std::string> arguments)
+{
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    // No window system to show the window on: the one line that says why.
+    const TStartResult start
+        = Application->Initialize(static_cast<int>(arguments.size()), argv.data());
+    if (!start.Started) {
+        WriteText(stderr, start.Failure + "\n");
+        return 1;
+    }
+    // An argument that neither the window system nor the program takes is
+    // refused, before the window opens.
+    if (!start.Unused.empty())
+        return Refuse(StrayArgument(start.Unused.front()));
+    Application->SetDesktopIdentity("invalid.lumak3.lumak3", "lumak3");
+    // Joined once the window has closed.
+    const TRunThreads runThreads;
+    try {
+        Application->CreateForm(EasterForm);
+    } catch (const std::exception& e) {
+        // The window could not be made: said in a box, as any error is.
+        Application->ShowException(e);
+        return 1;
+    }
+    Application->Run();
+    return 0;
+}
+
 } // namespace
 #endif
 
@@ -38,49 +70,14 @@ int main(int argc, char** argv)
     // In UTF-8, whatever the system's code page.
     std::vector<std::string> arguments = ProgramArguments(argc, argv);
     TakeStartFolder(arguments);
-    std::vector<char*> args;
-    for (std::string& argument : arguments)
-        args.push_back(argument.data());
-    args.push_back(nullptr);
-    argc = static_cast<int>(arguments.size());
-    argv = args.data();
-
+    const TCommand command = ReadCommandLine(arguments);
 #ifdef LUMAK3_WINDOW
     // A program whose standard error is not seen refuses a wrong command
     // line in a box.
-    if (WantsCommandLine(argc, argv) && MessagesNeedABox())
-        if (const std::optional<std::string> refusal = CommandLineRefusal(argc, argv))
-            return Refuse(*refusal);
+    if (command.Action == TCommand::TAction::Refuse && MessagesNeedABox())
+        return Refuse(command.Refusal);
+    if (command.Action == TCommand::TAction::OpenWindow)
+        return OpenWindow(command.WindowArguments);
 #endif
-    if (WantsCommandLine(argc, argv))
-        return RunCommandLine(argc, argv);
-#ifdef LUMAK3_WINDOW
-    // "--" alone at the end stands for no argument.
-    if (argc > 1 && std::string(argv[argc - 1]) == "--")
-        argv[--argc] = nullptr;
-    // No window system to show the window on: the one line that says why.
-    const TStartResult start = Application->Initialize(argc, argv);
-    if (!start.Started) {
-        WriteText(stderr, start.Failure + "\n");
-        return 1;
-    }
-    // An argument that neither the window system nor the program takes is
-    // refused, before the window opens.
-    if (!start.Unused.empty())
-        return Refuse(StrayArgument(start.Unused.front()));
-    Application->SetDesktopIdentity("invalid.lumak3.lumak3", "lumak3");
-    try {
-        Application->CreateForm(EasterForm);
-    } catch (const std::exception& e) {
-        // The window could not be made: said in a box, as any error is.
-        Application->ShowException(e);
-        return 1;
-    }
-    Application->Run();
-    return 0;
-#else
-    WriteText(
-        stderr, "lumak3: this build has no window; write the table with --write, see --help\n");
-    return 1;
-#endif
+    return RunCommand(command);
 }

@@ -1,7 +1,8 @@
 // The window of the Easter table.
 #include "Lumak3Unit1Form.h"
 
-#include "Lumak3Unit1.h"
+#include "RunPace.h"
+#include "TableRun.h"
 
 #include <chrono>
 #include <memory>
@@ -10,41 +11,37 @@
 
 namespace {
 
-// A run shorter than this shows no progress box.
-constexpr std::chrono::milliseconds ProgressBoxDelay(500);
-
 // The bar and the status line change at most this often.
 constexpr std::chrono::seconds StatusInterval(1);
 
-// Watches a run from the window thread: after ProgressBoxDelay it shows the
-// progress box, and keeps it up to date.
-class TRunWatch {
+// Shows a run in the progress box, from the window thread, once the watcher
+// says so, and keeps it up to date.
+class TProgressView {
 public:
-    TRunWatch(TRunProgress& AProgress, const TYearRange& AYears)
+    TProgressView(TRunProgress& AProgress, const TYearRange& AYears)
         : Progress(AProgress)
         , Years(AYears)
+        , Watch(AProgress, AYears)
     {
     }
 
     void Tick()
     {
-        const auto elapsed = std::chrono::steady_clock::now() - Started;
-        const std::int64_t done = Progress.YearsDone;
-        Pace.Note(done, std::chrono::duration<double>(elapsed).count());
-        if (!Box && elapsed < ProgressBoxDelay)
+        Watch.Tick();
+        if (!Watch.Due())
             return;
         if (!Box) {
             Box = std::make_unique<TProgressBox>("Computing the Easter dates of the years "
                     + std::to_string(Years.First) + " to " + std::to_string(Years.Last),
                 "Stop");
             Box->OnStop = [this] {
-                Progress.StopRequested = true;
+                Progress.Stop.Request();
                 Box->SetButtonEnabled(false);
                 Box->SetStatus("Stopping...");
             };
             Box->Show();
         }
-        if (Progress.StopRequested)
+        if (Progress.Stop.Requested())
             return;
         // The bar and the status line from the same figure, changed together
         // about once a second, so that screen readers are not flooded.
@@ -52,15 +49,14 @@ public:
         if (StatusShown && now - *StatusShown < StatusInterval)
             return;
         StatusShown = now;
-        Box->SetPosition(static_cast<int>(done * 100 / Years.Count()));
-        Box->SetStatus(ProgressText(done, Years.Count(), Pace.SecondsLeft(Years.Count())));
+        Box->SetPosition(Watch.Percent());
+        Box->SetStatus(Watch.Text());
     }
 
 private:
     TRunProgress& Progress;
     const TYearRange Years;
-    const std::chrono::steady_clock::time_point Started = std::chrono::steady_clock::now();
-    TRunPace Pace;
+    TRunWatch Watch;
     std::unique_ptr<TProgressBox> Box;
     std::optional<std::chrono::steady_clock::time_point> StatusShown; // last change of the status
 };
@@ -138,8 +134,8 @@ void TEasterForm::Button1Click(TObject* /*Sender*/)
     Running = &progress;
     try {
         const TBusyCursor busy;
-        TRunWatch watch(progress, years);
-        RunInBackground([&] { EasterTableRun(years, &progress); }, [&] { watch.Tick(); });
+        TProgressView view(progress, years);
+        RunInBackground([&] { EasterTableRun(years, &progress); }, [&] { view.Tick(); });
     } catch (...) {
         EndRun();
         throw;
@@ -165,19 +161,16 @@ void TEasterForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose)
 {
     if (!Running)
         return;
-    Running->StopRequested = true;
+    Running->Stop.Request();
     CloseAfterRun = true;
     CanClose = false;
 }
 
 void TEasterForm::FormQueryEndSession(TObject* /*Sender*/, bool& CanEnd, std::string& Reason)
 {
-    if (!Running)
-        return;
-    if (Running->Committing) {
+    // Too late to stop once the table is being put in place.
+    if (Running && !Running->Stop.Request()) {
         CanEnd = false;
         Reason = std::string("Saving ") + ResultFileName;
-        return;
     }
-    Running->StopRequested = true;
 }

@@ -1,8 +1,8 @@
 // The program's window: the first year and the number of years, Start and
-// Cancel.  Start runs the Easter table of Lumak3Unit1.h.
+// Cancel.  Start runs the Easter table of TableRun.h.
 #pragma once
 
-#include "platform/Forms.h"
+#include "Forms.h"
 
 #include <string>
 

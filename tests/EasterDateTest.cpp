@@ -1,6 +1,7 @@
 // The astronomical Easter date of one year: the method's worked examples,
 // the worked values of single years, and invariants over long ranges checked
 // with an independent weekday computation and calendar.
+#include "ChurchEaster.h"
 #include "Equinox.h"
 #include "Lumak3Unit1.h"
 #include "Lumak3Unit2.h"

@@ -1,13 +1,13 @@
 // The window, in process on Qt's offscreen platform: layout, defaults, keys,
 // the "Finished" box, the error report and Cancel, with key clicks sent into
 // the real widgets.
-#include "Lumak3Unit1.h"
+#include "FormsNative.h"
 #include "Lumak3Unit1Form.h"
 #include "NativeLook.h"
 #include "ScratchDir.h"
 #include "SlowTable.h"
-#include "platform/FormsNative.h"
-#include "platform/qt/QtHandle.h"
+#include "TableRun.h"
+#include "qt/QtHandle.h"
 
 #include <gtest/gtest.h>
 

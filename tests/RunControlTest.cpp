@@ -1,8 +1,9 @@
 // The run on every core: the same bytes for any number of threads, progress
-// that reaches the last year, and a stop that leaves the earlier table.
-#include "Lumak3Unit1.h"
+// that reaches the last year, a stop that leaves the earlier table, and the
+// reading of the years.
 #include "ScratchDir.h"
-#include "platform/SysUtils.h"
+#include "SysUtils.h"
+#include "TableRun.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,7 @@ TEST_F(RunControl, StopLeavesTheEarlierTable)
     std::thread watcher([&] {
         while (progress.YearsDone < 20000 && !ended)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        progress.StopRequested = true;
+        progress.Stop.Request();
     });
     EXPECT_THROW(
         {
@@ -93,68 +94,9 @@ TEST_F(RunControl, StopLeavesTheEarlierTable)
 TEST_F(RunControl, StopBeforeStartWritesNothing)
 {
     TRunProgress progress;
-    progress.StopRequested = true;
+    progress.Stop.Request();
     EXPECT_THROW(EasterTableRun({ 1950, 2050 }, &progress), EAbort);
     EXPECT_TRUE(Entries().empty());
-}
-
-TEST(ProgressText, SaysHowFarAndAboutHowLongIsLeft)
-{
-    const struct {
-        std::int64_t done, total;
-        double left;
-        const char* text;
-    } cases[] = {
-        { 0, 101, -1, "0 of 101 years, 0 %, estimating the time left" },
-        { 8192, 300001, 17.8, "8,192 of 300,001 years, 2 %, about 18 s left" },
-        { 1000000, 4000000, 180, "1,000,000 of 4,000,000 years, 25 %, about 3 min 0 s left" },
-        { 1, 3601, 3600, "1 of 3,601 years, 0 %, about 1 h 0 min left" },
-        { 60000001, 60000001, 0, "60,000,001 of 60,000,001 years, 100 %, about 0 s left" },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ProgressText(c.done, c.total, c.left), c.text);
-}
-
-// Notes every tenth of a second of a run of years a second, from one moment
-// to another; the years done go on from where they stood.
-void NoteSteadily(TRunPace& pace, std::int64_t& done, double from, double to, double perSecond)
-{
-    for (double t = from; t <= to + 1e-9; t += 0.1) {
-        pace.Note(done, t);
-        done += static_cast<std::int64_t>(perSecond / 10);
-    }
-}
-
-TEST(RunPace, TimeLeftFromTheRecentPaceWithoutThePauses)
-{
-    // Nothing to go by at first.
-    TRunPace pace;
-    EXPECT_LT(pace.SecondsLeft(1000), 0);
-    pace.Note(0, 0);
-    EXPECT_LT(pace.SecondsLeft(1000), 0);
-
-    // 100 years a second for 2.9 s: 290 noted, 710 to go, 7.1 s.
-    std::int64_t done = 0;
-    NoteSteadily(pace, done, 0, 2.95, 100);
-    EXPECT_NEAR(pace.SecondsLeft(1000), 7.1, 0.05);
-    // Stopped for 10 s (SIGSTOP and SIGCONT), then on: the pause counts for
-    // nothing, so 350 in 3.4 s of running, 650 to go (at the pace over the
-    // whole 13.45 s it would be 25 s).
-    NoteSteadily(pace, done, 12.95, 13.5, 100);
-    EXPECT_NEAR(pace.SecondsLeft(1000), 650 / (350 / 3.4), 0.05);
-
-    // Slow, then ten times faster: after the pace's seconds, the new pace alone.
-    TRunPace changing;
-    done = 0;
-    NoteSteadily(changing, done, 0, 10, 10);
-    NoteSteadily(changing, done, 10.1, 20, 100);
-    EXPECT_NEAR(changing.SecondsLeft(done + 1000), 10.0, 0.5);
-
-    // No year done in the pace's seconds: no estimate.
-    TRunPace stalled;
-    for (double t = 0; t < 8; t += 0.1)
-        stalled.Note(5, t);
-    EXPECT_LT(stalled.SecondsLeft(1000), 0);
 }
 
 TEST(ReadYears, FromTheFirstYearToTheFirstPlusTheCount)

@@ -1,7 +1,7 @@
 // The saving rules as pure functions, the same on every platform: which way
 // a file's new content is saved for the facts found where it goes, and the
 // room left when it is written in place.  No file system is touched.
-#include "platform/TextFile.h"
+#include "TextFileNative.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Run-time helpers: trimming and the number conversions.
-#include "platform/SysUtils.h"
+#include "SysUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // succeed, keeping its owner, links and metadata, following links by the
 // kernel's rules; every failure, stop or signal before the new table is
 // complete leaves the earlier table byte for byte and no other file.
-#include "Lumak3Unit1.h"
+#include "Process.h"
 #include "RunOnThread.h"
 #include "ScratchDir.h"
-#include "platform/Process.h"
-#include "platform/SysUtils.h"
+#include "SysUtils.h"
+#include "TableRun.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,8 @@ std::atomic<ino_t> HeldInode { 0 };
 std::atomic<bool> Holding { false }; // that write is waiting
 std::atomic<bool> LetGo { false };
 // A stop asked for by the next fsync, as the new table is put in place.
-std::atomic<std::atomic<bool>*> StopAtFsync { nullptr };
+std::atomic<TStopSwitch*> StopAtFsync { nullptr };
+std::atomic<int> StopAtFsyncHonoured { -1 }; // whether that stop was, once asked for
 } // namespace
 
 extern "C" {
@@ -94,8 +95,8 @@ ssize_t __wrap_pwrite(int fd, const void* data, size_t size, off_t offset)
 
 int __wrap_fsync(int fd)
 {
-    if (std::atomic<bool>* stop = StopAtFsync.exchange(nullptr))
-        stop->store(true);
+    if (TStopSwitch* stop = StopAtFsync.exchange(nullptr))
+        StopAtFsyncHonoured = stop->Request() ? 1 : 0;
     if (FsyncFailures.fetch_sub(1) > 0) {
         errno = FsyncError.load();
         return -1;
@@ -702,22 +703,6 @@ TEST_F(TableFile, EveryFailureKeepsTheEarlierTable)
     }
 }
 
-TEST(MinimumTableSize, CountsTheShortestRows)
-{
-    // The fixture's two rows end in "March" and "April", two letters longer
-    // than the shortest month name.
-    const auto fixture = static_cast<std::uint64_t>(Fixture().size());
-    EXPECT_EQ(MinimumTableSize({ 2024, 2025 }), fixture - 2 * 2);
-    // -12 .. 12: years of 3, 2, 1 and 2 characters (3, 9, 10 and 3 of them),
-    // 43 characters in all, 20 more for each row, and the 206-byte header.
-    EXPECT_EQ(MinimumTableSize({ -12, 12 }), 43 + 25 * 20 + 206u);
-    // The whole 32-bit range: 2^32 rows of 20 bytes and the 206-byte
-    // header, the year's digits (0 to 9 one each, 10 to 99 two, ..., and the
-    // 2,147,483,648 ten-digit years twice over with the negatives) and
-    // 2^31 minus signs; summed by a separate program.
-    EXPECT_EQ(MinimumTableSize({ INT32_MIN, INT32_MAX }), 128774280523u);
-}
-
 TEST_F(TableFile, TableThatCannotFitIsRefusedBeforeWriting)
 {
     // Even at its smallest (24 bytes a row) the table of 1950 to 2050 exceeds 1000 bytes.
@@ -900,7 +885,7 @@ TEST_F(TableFile, InPlaceWaitsForAnotherProgramsLockAndAStopThenKeepsTheEarlierT
         EXPECT_FALSE(run.Ended.load());
         EXPECT_TRUE(Holds(ResultFileName, Earlier));
         if (stopped)
-            run.Progress.StopRequested = true;
+            run.Progress.Stop.Request();
         else
             other.Let();
         run.Join();
@@ -921,14 +906,15 @@ TEST_F(TableFile, StopDuringTheCommitComesTooLate)
         if (inPlace)
             fs::create_hard_link(ResultFileName, "second.rez");
         TRunProgress progress;
-        StopAtFsync = &progress.StopRequested;
+        StopAtFsyncHonoured = -1;
+        StopAtFsync = &progress.Stop;
         std::string failure = "no error";
         try {
             EasterTableRun(ReadYears("2024", "1"), &progress);
         } catch (const std::exception& e) {
             failure = e.what();
         }
-        EXPECT_TRUE(progress.StopRequested.load()) << "no stop was asked for";
+        EXPECT_EQ(StopAtFsyncHonoured.load(), 0) << "no stop was asked for, or it was honoured";
         EXPECT_EQ(failure, "no error");
         EXPECT_TRUE(Holds(ResultFileName, Fixture()));
         if (inPlace) {

@@ -7,11 +7,11 @@
 // Run under Wine here, which may differ from Windows: share modes are kept
 // by Wine's server, and file attributes and permissions are mapped onto
 // Linux's (root ignores them where Windows would not).
-#include "Lumak3Unit1.h"
 #include "RunOnThread.h"
 #include "ScratchDir.h"
-#include "platform/SysUtils.h"
-#include "platform/TextFile.h"
+#include "SysUtils.h"
+#include "TableRun.h"
+#include "TextFile.h"
 
 #include <gtest/gtest.h>
 
@@ -249,7 +249,7 @@ TEST_F(TableFileWindows, InPlaceWaitsForAnotherRunsLockAndAStopThenKeepsTheEarli
         EXPECT_FALSE(run.Ended.load());
         EXPECT_EQ(ReadFile(ResultFileName), Earlier);
         if (stopped)
-            run.Progress.StopRequested = true;
+            run.Progress.Stop.Request();
         else
             UnlockFileEx(other, 0, 1, 0, &range);
         run.Join();

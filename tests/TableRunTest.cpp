@@ -1,6 +1,6 @@
 // The table run: the file it writes, its inputs and its bounds, each in a
 // fresh working directory.
-#include "Lumak3Unit1.h"
+#include "TableRun.h"
 #include "ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -153,7 +153,7 @@ TEST_F(TableRun, SameBytesAsWithTheEquinoxForEveryYear)
 TEST_F(TableRun, CompareTableIsTheFixture)
 {
     TTableOutput compare;
-    compare.Compare = true;
+    compare.Kind = TTableKind::Compare;
     EasterTableRun({ 1950, 2050 }, nullptr, compare);
     EXPECT_EQ(ReadFile(ResultFileName), ReadFile(LUMAK3_FIXTURES "/LUMAK3-COMPARE-1950-2050.REZ"));
     EasterTableRun({ 1582, 1583 }, nullptr, compare);
@@ -163,12 +163,13 @@ TEST_F(TableRun, CompareTableIsTheFixture)
     EXPECT_EQ(lines[8], "       1583   10 April       10 April       10 April");
     // Each row is at least as long as the compare table's smallest.
     EasterTableRun({ 1000000, 1000100 }, nullptr, compare);
-    EXPECT_GE(ReadFile(ResultFileName).size(), MinimumTableSize({ 1000000, 1000100 }, true));
+    EXPECT_GE(ReadFile(ResultFileName).size(),
+        NewTableLayout(TTableKind::Compare)->Size({ 1000000, 1000100 }).Least);
     // A year before 1583 is a row of the smallest: 46 characters and CR LF,
     // after the 262 bytes of the header.
     EasterTableRun({ 1582, 1582 }, nullptr, compare);
     EXPECT_EQ(ReadFile(ResultFileName).size(), 262u + 48);
-    EXPECT_EQ(MinimumTableSize({ 1582, 1582 }, true), 262u + 48);
+    EXPECT_EQ(NewTableLayout(TTableKind::Compare)->Size({ 1582, 1582 }).Least, 262u + 48);
 }
 
 TEST_F(TableRun, StopsAtTopOfIntegerRange)

@@ -2,10 +2,10 @@
 // Linux, Win32 on Windows): sizes and positions given, text kept whole,
 // fields named by their labels, ownership, the boxes, the busy pointer, and
 // work off the window's thread.
+#include "Forms.h"
+#include "FormsNative.h"
 #include "NativeLook.h"
-#include "platform/Forms.h"
-#include "platform/FormsNative.h"
-#include "platform/SysUtils.h"
+#include "SysUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The toolkit on Win32 alone: a form moved to a monitor of another density
 // is laid out again at it; the focus as in a dialog; the session's end.
+#include "Forms.h"
 #include "NativeLook.h"
-#include "platform/Forms.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // control, the boxes' texts and titles, the default error report, work off
 // the window's thread and the application's life.  The back end does what
 // the window system must, through the hooks of FormsNative.h.
-#include "platform/Forms.h"
+#include "Forms.h"
 
-#include "platform/FormsNative.h"
-#include "platform/SysUtils.h"
+#include "FormsNative.h"
+#include "SysUtils.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +15,7 @@
 #include <future>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 // Lives to the end of the process: Run tears the window system down itself,
@@ -197,7 +198,6 @@ void TForm::SetBorderStyle(TFormBorderStyle AStyle)
 {
     switch (AStyle) {
     case TFormBorderStyle::bsDialog:
-        Dialog = true;
         NativeSetDialogFrame(this);
         break;
     }
@@ -266,6 +266,12 @@ bool FormMayClose(TForm* Form)
     return canClose;
 }
 
+void FormEscape(TForm* /*Form*/)
+{
+    // Bound to no button: nothing happens, where a dialog of the window
+    // system would close.
+}
+
 namespace {
 
 // The work under way off the window's thread, if any, and whether the
@@ -307,9 +313,43 @@ TApplication::~TApplication()
     DestroyComponents();
 }
 
+namespace {
+
+// Whether the process can make a thread now: a user may be held to the one
+// (ulimit -u).  The window system reads its events, and speaks to the
+// session bus, on threads of its own, and some wait for ever where none
+// can be made; and work runs off the window's thread.
+bool ThreadCanBeMade()
+{
+    try {
+        std::thread([] {}).join();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+TStartResult Start(int argc, char** argv)
+{
+    if (!ThreadCanBeMade())
+        return { false,
+            NativeProgramName()
+                + ": cannot show the window: the window system needs threads of its own, and "
+                  "this process may make none (ulimit -u); lumak3 --write writes the table "
+                  "without a window",
+            {} };
+    TStartResult started = NativeInitialize(argc, argv);
+    // A box or a button answers a fresh press, not a held key.
+    if (started.Started)
+        NativeDropHeldKeyRepeats();
+    return started;
+}
+
+} // namespace
+
 TStartResult TApplication::Initialize(int argc, char** argv)
 {
-    static const TStartResult started = NativeInitialize(argc, argv);
+    static const TStartResult started = Start(argc, argv);
     return started;
 }
 
@@ -354,45 +394,6 @@ void TApplication::Dispatch(const std::function<void()>& Handler)
     } catch (...) {
         ShowException(std::runtime_error("Unknown error"));
     }
-}
-
-std::string WithBreaks(const std::string& Text, const std::string& Break)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    // Counts characters, not bytes: a UTF-8 sequence is never split.
-    const auto starts = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
-    std::string broken;
-    std::size_t runStart = 0;
-    while (runStart < Text.size()) {
-        if (blank(Text[runStart])) {
-            broken += Text[runStart++];
-            continue;
-        }
-        std::size_t runEnd = runStart;
-        int length = 0;
-        for (; runEnd < Text.size() && !blank(Text[runEnd]); ++runEnd)
-            length += starts(Text[runEnd]);
-        if (length <= LongestUnbroken) {
-            broken.append(Text, runStart, runEnd - runStart);
-        } else {
-            int sinceBreak = 0;
-            for (std::size_t i = runStart; i < runEnd; ++i) {
-                if (starts(Text[i]) && sinceBreak == LongestUnbroken) {
-                    broken += Break;
-                    sinceBreak = 0;
-                }
-                broken += Text[i];
-                sinceBreak += starts(Text[i]);
-                const bool separator = Text[i] == '/' || Text[i] == '\\';
-                if (separator && i + 1 < runEnd) {
-                    broken += Break;
-                    sinceBreak = 0;
-                }
-            }
-        }
-        runStart = runEnd;
-    }
-    return broken;
 }
 
 void ShowMessage(const std::string& Msg)

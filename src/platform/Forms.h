@@ -137,7 +137,8 @@ public:
 enum class TFormBorderStyle { bsDialog };
 enum class TColor { clBtnFace };
 
-// A top-level window.  Its controls belong to it.  Escape does not close it.
+// A top-level window.  Its controls belong to it.  Escape, bound to no
+// button, does nothing: it neither presses a button nor closes the form.
 class TForm : public TComponent {
 public:
     explicit TForm(TComponent* AOwner);
@@ -190,10 +191,6 @@ public:
     {
         return FontHeightValue;
     }
-    bool IsDialog() const
-    {
-        return Dialog;
-    }
     // Its controls, in the order they were made.
     const std::vector<TControl*>& Controls() const
     {
@@ -222,7 +219,6 @@ private:
     int ClientWidthValue = 0, ClientHeightValue = 0;
     std::string FontNameValue;
     int FontHeightValue = 0;
-    bool Dialog = false;
 };
 
 // What Initialize reports: whether the window system started, and if not,
@@ -240,7 +236,8 @@ public:
     TApplication();
     ~TApplication() override;
 
-    // Starts the window system.  On Linux: Wayland where the session's
+    // Starts the window system, where the process can make the threads it
+    // needs (else the one line says so).  On Linux: Wayland where the session's
     // display answers and Qt has its plugin, else X11, unless QT_QPA_PLATFORM
     // names Qt's platform; when no display can be opened it reports the
     // failure as one line naming the display and what to install or set,

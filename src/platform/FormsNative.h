@@ -1,22 +1,39 @@
 // The hooks between the shared part of the toolkit (Forms.cpp) and a back
 // end (qt/, win32/).  The shared part keeps the state (ownership, the tab
 // order, the active control, the places as given at 96 dots per inch) and
-// the policy (the boxes' texts and titles, the error report, work off the
-// window's thread, the application's life); a back end only makes, changes
-// and reads its window system's objects, as these hooks ask.  Each back end
-// defines every Native* function below, and nothing else of Forms.h.
+// the policy (the boxes' texts and titles, the error report, the keys that
+// press nothing, work off the window's thread, the application's life); a
+// back end only makes, changes and reads its window system's objects, as
+// these hooks ask, and tells the shared part of the events at the bottom.
+// Each back end defines every Native* function below, and nothing else of
+// Forms.h.
 #pragma once
-
-#include "platform/Forms.h"
 
 #include <string>
 #include <vector>
+
+// The toolkit's types (Forms.h), as the hooks name them.
+struct TNativeHandle;
+using THandle = TNativeHandle*;
+struct TStartResult;
+enum class TColor;
+class TControl;
+class TWinControl;
+class TLabel;
+class TButton;
+class TForm;
+class TProgressBox;
 
 // ---- The application
 
 // Starts the window system with the program's arguments; on failure, the
 // one line that says why (the program's name first).
 TStartResult NativeInitialize(int argc, char** argv);
+// From now on, for the application's life: the repeats of a key held down
+// press nothing (Enter, Escape, an access key), in the program's windows
+// and in its message boxes.  Typing, a blank among it, the arrows and the
+// like still repeat.
+void NativeDropHeldKeyRepeats();
 // Processes messages until the main form has closed.
 void NativeRunLoop(TForm* MainForm);
 // Shuts the window system down, once the forms are gone.
@@ -70,8 +87,8 @@ void NativeFocus(TWinControl* Control);
 // ---- Boxes and the pointer
 
 // A modal box with an OK button, centred on the screen: the text, with the
-// error icon for an error.  Its lines break at blanks and where WithBreaks
-// puts breaks, so that a long path shows whole.
+// error icon for an error, its lines broken so that a long path shows
+// whole.
 void NativeMessageBox(const std::string& Caption, const std::string& Text, bool Error);
 // The busy pointer over the program's windows, or the usual one.
 void NativeBusyPointer(bool Busy);
@@ -107,15 +124,6 @@ void NativeHoldInput(bool Hold);
 // shown meanwhile takes input at once.
 void NativeDropInputFor(int Milliseconds);
 
-// ---- What the back ends call
-
-// Text with Break put where a line of a box may break although the window
-// system would not break it: in a run of more than LongestUnbroken
-// characters without a blank (a long path), after each path separator and
-// after every LongestUnbroken characters that still have no break.
-constexpr int LongestUnbroken = 32;
-std::string WithBreaks(const std::string& Text, const std::string& Break);
-
 // ---- The events, dispatched here
 
 // A button was pressed: its OnClick, through Dispatch, unless a button's
@@ -124,6 +132,9 @@ void ButtonPressed(TButton* Button);
 // The form is asked to close: OnCloseQuery, through Dispatch.  True when
 // it may close.
 bool FormMayClose(TForm* Form);
+// Escape was pressed in a form, not in a box over it; the back end keeps
+// it from the window system, which would close a dialog.
+void FormEscape(TForm* Form);
 // The session is about to end: the form's OnQueryEndSession, through
 // Dispatch.  True when it may end; else Reason says why not, and the end is
 // held back (NativeHoldSessionEnd) until the work under way has ended.

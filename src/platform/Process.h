@@ -4,7 +4,6 @@
 // halves are posix/Process.cpp and windows/Process.cpp.
 #pragma once
 
-#include <atomic>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -24,12 +23,14 @@ void GuardNewFiles();
 // the process found it).
 void EndQuietlyWhenOutputCloses();
 
+class TStopSwitch;
+
 // SIGINT and SIGTERM (Windows: Ctrl+C, Ctrl+Break, and closing the console,
 // logging off, shutting down, as SIGINT and SIGTERM) ask to stop, where
-// they are not ignored: each sets *Stop, which must outlive the process's
-// last request (a static), and StopRequest.  For the command line, after
-// GuardNewFiles.
-void CatchStopRequests(std::atomic<bool>* Stop);
+// they are not ignored: each requests *Stop, which must outlive the
+// process's last request (a static), and sets StopRequest.  For the command
+// line, after GuardNewFiles.
+void CatchStopRequests(TStopSwitch* Stop);
 
 // The signal that asked to stop, or 0.
 int StopRequest();

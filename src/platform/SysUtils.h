@@ -1,9 +1,11 @@
 // Run-time services the program expects of its platform: the errors that
-// its operations raise, trimming, and conversions between text and integers.
+// its operations raise, the stop of a run, trimming, and conversions between
+// text and integers.
 // Plain C++; the text file is in TextFile.h.  Nothing here knows about
 // windows or about Easter.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -26,6 +28,42 @@ public:
     }
 };
 
+// A stop of some work, asked for from any thread or a signal handler, and
+// the work's point of no return, which the two race for: whichever comes
+// first wins.  Before the point, a stop is honoured (the work ends with
+// EAbort and undoes what it did); from it on, the work goes on to its end
+// and a stop comes too late.
+class TStopSwitch {
+public:
+    // Asks the work to stop: true where it will, false where it has passed
+    // its point of no return.  Safe in a signal handler.
+    bool Request() noexcept
+    {
+        int state = Running;
+        return State.compare_exchange_strong(state, Stopping) || state == Stopping;
+    }
+    bool Requested() const noexcept
+    {
+        return State.load() == Stopping;
+    }
+    // The work's point of no return: true where it goes on, false where a
+    // stop came first.
+    bool PassPointOfNoReturn() noexcept
+    {
+        int state = Running;
+        return State.compare_exchange_strong(state, PastNoReturn) || state == PastNoReturn;
+    }
+    bool Passed() const noexcept
+    {
+        return State.load() == PastNoReturn;
+    }
+
+private:
+    enum { Running, Stopping, PastNoReturn };
+    std::atomic<int> State { Running };
+    static_assert(std::atomic<int>::is_always_lock_free);
+};
+
 // The text, in UTF-8, without leading and trailing blanks, control
 // characters and characters that show nothing: every byte up to and
 // including the space character, the C1 controls, every Unicode space
@@ -39,6 +77,9 @@ std::string_view Trim(std::string_view text);
 // begin like a number, and a number that does not fit in 32 bits, give 0.
 // Nothing is reported.
 std::int32_t ValInt(std::string_view text);
+
+// A size that sets no limit.
+inline constexpr std::uint64_t Unlimited = UINT64_MAX;
 
 // Room for the decimal text of any 64-bit integer.
 inline constexpr std::size_t IntTextMax = 20;

@@ -1,15 +1,14 @@
 // The text file's rules, for every platform: which way the new content is
 // saved, its room, the commit and the restore, the buffer, the stop and the
 // messages.  The system's calls are the platform's half's (TextFileNative.h).
-#include "platform/TextFile.h"
+#include "TextFile.h"
 
-#include "platform/Process.h"
-#include "platform/TextFileNative.h"
+#include "Process.h"
+#include "TextFileNative.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <limits>
 #include <random>
 #include <string>
 #include <thread>
@@ -17,17 +16,27 @@
 
 namespace {
 
-constexpr std::uint64_t Unlimited = std::numeric_limits<std::uint64_t>::max();
-
 // Chunk of the copies made in place.
 constexpr std::size_t CopyChunk = 1 << 20;
+
+// How much of a new file is written before it is sent on to the disk, so
+// that a long table reaches the disk as it is written and the sync at its
+// end has little left to wait for.
+constexpr std::uint64_t WritebackInterval = 4 << 20;
+
+// The share of the memory available that a table staged in memory may
+// take: a half, leaving the rest to the run and to others.
+constexpr std::uint64_t MemoryShareDivisor = 2;
+
+// How many random names are tried for a new file before giving up.
+constexpr int RandomNameTries = 100;
 
 // How often a run waiting for another's lock on the file tries again.
 constexpr auto LockRetry = std::chrono::milliseconds(20);
 
 // Copies size bytes from the start of one file to the start of another.
 // 0 or the error.
-int CopyContent(TTextFile::TNative& native, TFileRole from, TFileRole to, std::uint64_t size)
+int CopyContent(TNativeFile& native, TFileRole from, TFileRole to, std::uint64_t size)
 {
     std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(size, CopyChunk)));
     for (std::uint64_t offset = 0; offset < size;) {
@@ -47,20 +56,13 @@ int CopyContent(TTextFile::TNative& native, TFileRole from, TFileRole to, std::u
 
 // Replaces the target's content with size bytes of another file's: write,
 // truncate, sync.  0 or the error.
-int Overwrite(TTextFile::TNative& native, TFileRole source, std::uint64_t size)
+int Overwrite(TNativeFile& native, TFileRole source, std::uint64_t size)
 {
     if (const int error = CopyContent(native, source, TFileRole::Target, size))
         return error;
     if (const int error = native.Truncate(TFileRole::Target, size))
         return error;
     return native.Sync(TFileRole::Target);
-}
-
-// The last part of a name, after the last slash or backslash.
-std::string BaseNameOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 } // namespace
@@ -123,14 +125,18 @@ std::vector<TStagingPlace> StagingOrder(
     return order;
 }
 
-std::string RandomName()
+int TryRandomNames(const std::function<int(const std::string& name)>& Try, int Taken)
 {
     constexpr std::string_view digits = "0123456789abcdefghijklmnopqrstuvwxyz";
     thread_local std::minstd_rand random { std::random_device {}() };
-    std::string name = ".lumak3-";
-    for (int i = 0; i < 8; ++i)
-        name += digits[random() % digits.size()];
-    return name;
+    int error = Taken;
+    for (int attempt = 0; attempt < RandomNameTries && error == Taken; ++attempt) {
+        std::string name = ".lumak3-";
+        for (int i = 0; i < 8; ++i)
+            name += digits[random() % digits.size()];
+        error = Try(name);
+    }
+    return error;
 }
 
 TTextFile::TTextFile(std::string fileName)
@@ -171,14 +177,28 @@ void TTextFile::Fail(const char* operation, int errorCode)
     Fail(operation, SysErrorMessage(errorCode));
 }
 
+void TTextFile::Abort()
+{
+    Cancel();
+    throw EAbort();
+}
+
+// From here on the new content takes the file's place, and a stop comes too
+// late; one that came before keeps the earlier content.
+void TTextFile::PassPointOfNoReturn()
+{
+    if (Stop && !Stop->PassPointOfNoReturn())
+        Abort();
+}
+
 TRoom TTextFile::Room() const
 {
     return RoomLeft;
 }
 
-void TTextFile::SetAbortFlag(const std::atomic<bool>* flag)
+void TTextFile::SetStop(TStopSwitch* stop)
 {
-    AbortFlag = flag;
+    Stop = stop;
 }
 
 void TTextFile::Rewrite()
@@ -188,6 +208,8 @@ void TTextFile::Rewrite()
         Buffer = std::make_unique<char[]>(BufferSize);
     Used = 0;
     Written = 0;
+    WrittenBack = 0;
+    StagingPlaces.clear();
     if (FileName.empty()) {
         if (const int error = Native->OpenStandardOutput())
             Fail("writing", error);
@@ -199,6 +221,9 @@ void TTextFile::Rewrite()
     Open = true;
 }
 
+// The target's kind and marks refused before anything is made: a socket, a
+// folder in the way, and a file marked read-only, which Windows refuses to
+// write whatever its permissions (and Wine lets root write).
 void TTextFile::OpenTarget()
 {
     TTargetFacts facts;
@@ -206,6 +231,10 @@ void TTextFile::OpenTarget()
         Fail("creating", error);
     if (facts.Kind == TTargetKind::Socket)
         Fail("creating", "Is a socket, not a file");
+    if (facts.Kind == TTargetKind::Folder)
+        Fail("creating", "Is a folder");
+    if (facts.Kind == TTargetKind::RegularFile && facts.ReadOnly)
+        Fail("creating", "Read-only file");
     bool newFileOpen = false;
     Way = ChooseWay(facts, [&] {
         newFileOpen = Native->OpenNewBeside() == 0;
@@ -236,7 +265,8 @@ void TTextFile::OpenTarget()
 // The new content is staged where the most fits: outside the file's own
 // file system where there is room, so that it, like a plain write, needs
 // only what the file grows by; the copy of the earlier content kept at
-// Commit goes with it.  A place that cannot make the file gives way to the
+// Commit goes with it.  A table in memory takes at most its share of the
+// memory available.  A place that cannot make the file gives way to the
 // next.
 void TTextFile::OpenStagingInPlace()
 {
@@ -244,11 +274,16 @@ void TTextFile::OpenStagingInPlace()
     for (const TStagingPlace place :
         { TStagingPlace::Memory, TStagingPlace::TemporaryDirectory, TStagingPlace::Beside }) {
         TStagingFacts facts {};
-        if (Native->StagingFacts(place, facts))
-            places.emplace_back(place, facts);
+        if (!Native->StagingFacts(place, facts))
+            continue;
+        if (place == TStagingPlace::Memory)
+            facts.StagingFree /= MemoryShareDivisor;
+        places.emplace_back(place, facts);
     }
     int error = Native->NotOpenError();
-    for (const TStagingPlace place : StagingOrder(places)) {
+    StagingPlaces = StagingOrder(places);
+    while (!StagingPlaces.empty()) {
+        const TStagingPlace place = StagingPlaces.front();
         error = Native->OpenStaging(place);
         if (error == 0) {
             const auto chosen = std::find_if(
@@ -256,6 +291,7 @@ void TTextFile::OpenStagingInPlace()
             RoomLeft = { InPlaceRoom(chosen->second), Native->SizeLimit() };
             return;
         }
+        StagingPlaces.erase(StagingPlaces.begin());
     }
     Fail("creating a temporary file for", error);
 }
@@ -266,12 +302,11 @@ void TTextFile::OpenStagingInPlace()
 // system keeps no locks the copy goes on, as a plain write would.
 void TTextFile::LockTarget(bool made)
 {
-    while (Native->LockTarget() == TNative::WouldBlock) {
-        if (AbortFlag && AbortFlag->load()) {
+    while (Native->LockTarget() == TNativeFile::WouldBlock) {
+        if (Stop && Stop->Requested()) {
             if (made)
                 Native->RemoveMadeTarget();
-            Cancel();
-            throw EAbort();
+            Abort();
         }
         std::this_thread::sleep_for(LockRetry);
     }
@@ -279,26 +314,25 @@ void TTextFile::LockTarget(bool made)
 
 void TTextFile::WriteAll(const char* data, std::size_t size, const char* operation)
 {
-    const auto stopped = [this] { return AbortFlag && AbortFlag->load(); };
-    if (Native->WriteWaitsUnseen() && stopped()) {
-        Cancel();
-        throw EAbort();
-    }
+    const auto stopped = [this] { return Stop && Stop->Requested(); };
+    if (Native->WriteWaitsUnseen() && stopped())
+        Abort();
     while (size > 0) {
         std::size_t done = 0;
         const int error = Native->Write(data, size, done);
         data += done;
         size -= done;
         Written += done;
-        if (error == TNative::WouldBlock && stopped()) {
-            // A FIFO whose reader is behind: given up once a stop is asked for.
-            Cancel();
-            throw EAbort();
-        }
-        if (error != 0 && error != TNative::WouldBlock)
+        // A FIFO whose reader is behind: given up once a stop is asked for.
+        if (error == TNativeFile::WouldBlock && stopped())
+            Abort();
+        if (error != 0 && error != TNativeFile::WouldBlock)
             Fail(operation, error);
     }
-    Native->StartWriteback(Written);
+    if (Way == TSaveWay::Rename && Written - WrittenBack >= WritebackInterval) {
+        Native->StartWriteback(WrittenBack, Written);
+        WrittenBack = Written;
+    }
 }
 
 void TTextFile::Flush()
@@ -341,6 +375,8 @@ void TTextFile::Commit()
 {
     if (!Open)
         Fail("closing", Native->NotOpenError());
+    if (Stop && Stop->Requested())
+        Abort();
     Flush();
     switch (Way) {
     case TSaveWay::Rename:
@@ -350,6 +386,7 @@ void TTextFile::Commit()
         CommitInPlace();
         break;
     case TSaveWay::Direct:
+        PassPointOfNoReturn();
         // A deferred write error (NFS, quotas) may only show at close.
         if (const int error = Native->CloseNew())
             Fail("closing", error);
@@ -362,6 +399,7 @@ void TTextFile::Commit()
 // rename, exit and the ending signals remove it), and replaces the file.
 void TTextFile::CommitByRename()
 {
+    PassPointOfNoReturn();
     if (const int error = Native->Sync(TFileRole::New))
         Fail("syncing", error);
     if (const int error = Native->NameNew())
@@ -372,6 +410,25 @@ void TTextFile::CommitByRename()
         Fail("replacing", error);
 }
 
+// The earlier content of the given size, kept aside for a failure of the
+// final copy: at the place the new content is staged, where the room
+// counted it, else at the next place the staging would have taken.  False
+// where this user may not read the file, so that nothing can be kept.
+bool TTextFile::KeepEarlierContent(std::uint64_t size)
+{
+    if (!Native->TargetReadable())
+        return false;
+    int error = Native->NotOpenError();
+    for (const TStagingPlace place : StagingPlaces)
+        if ((error = Native->OpenCopy(place)) == 0)
+            break;
+    if (error != 0)
+        Fail("keeping a copy of", error);
+    if (const int copyError = CopyContent(*Native, TFileRole::Target, TFileRole::Copy, size))
+        Fail("keeping a copy of", copyError);
+    return true;
+}
+
 // Under the lock, the earlier content is kept aside until the new one is
 // synced over it; a failure of that copy puts the earlier content back.
 void TTextFile::CommitInPlace()
@@ -380,23 +437,14 @@ void TTextFile::CommitInPlace()
     if (const int error = Native->PrepareTarget(made))
         Fail("creating", error);
     LockTarget(made);
+    PassPointOfNoReturn();
     std::uint64_t oldSize = 0;
     if (const int error = Native->TargetSize(oldSize))
         Fail("writing", error);
-    bool restorable = made || oldSize == 0;
-    bool copied = false;
-    if (!restorable) {
-        bool readable = false;
-        if (const int error = Native->OpenCopy(readable))
-            Fail("keeping a copy of", error);
-        if (readable) {
-            if (const int error = CopyContent(*Native, TFileRole::Target, TFileRole::Copy, oldSize))
-                Fail("keeping a copy of", error);
-            restorable = copied = true;
-        }
-        // A file its user may write but not read cannot be kept aside: it is
-        // overwritten all the same, as a plain write would.
-    }
+    // A file its user may write but not read cannot be kept aside: it is
+    // overwritten all the same, as a plain write would.
+    const bool copied = !made && oldSize > 0 && KeepEarlierContent(oldSize);
+    const bool restorable = made || oldSize == 0 || copied;
     // Until the copy is complete the file is neither the earlier content
     // nor the new one: an ending signal waits.
     const THeldEndings held;

@@ -1,86 +1,31 @@
 // A text file saved as QSaveFile saves one: the new content goes to a new
 // file, and only Commit puts it in place of the earlier content.  The rules
-// are here and in TextFile.cpp, once; each platform's half (posix/, windows/)
-// supplies the system's primitives behind TTextFile::TNative
-// (TextFileNative.h).  Nothing here knows about Easter.
+// are in TextFile.cpp, once; each platform's half (posix/, windows/)
+// supplies the system's primitives behind TNativeFile (TextFileNative.h).
+// Nothing here knows about Easter.
 #pragma once
 
-#include "platform/SysUtils.h"
+#include "SysUtils.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
-// What may still be written where a file goes, in bytes.
+// What may still be written where a file goes, in bytes: Unlimited for a
+// FIFO, a device or standard output.
 struct TRoom {
     std::uint64_t FreeSpace; // the largest content the file systems involved can take
     std::uint64_t SizeLimit; // the process's file-size limit
 };
 
-// How the new content of a file is put in place.
-enum class TSaveWay {
-    Rename, // a new file beside it, which Commit puts in its place
-    InPlace, // a copy of the new content, which Commit writes over it
-    Direct, // written as it goes: a FIFO, a device, standard output
-};
-
-// What is found where the file goes, as the name is opened by the kernel.
-enum class TTargetKind {
-    Missing, // nothing: the file is new
-    DanglingLink, // a symbolic link to nothing yet
-    Socket, // refused: not a file
-    RegularFile,
-    Other, // a FIFO, a device, a pipe, a console
-};
-
-// The facts about an existing target that the choice of the way depends on.
-struct TTargetFacts {
-    TTargetKind Kind = TTargetKind::Missing;
-    std::uint32_t Links = 1; // hard links to the file
-    bool FoundInItsDirectory = true; // its real name in its directory names this file
-    bool MountPoint = false; // mounted over a name of its own (a bind-mounted file)
-    // The directory takes a new file from this user and lets it replace
-    // this one (write and search permission, a sticky bit, a deletion the
-    // file's ACL allows).
-    bool DirectoryTakesReplacement = true;
-};
-
-// The way a file's new content is saved, decided before anything is written.
-// newFileKeepsAll is asked last, and only where everything else allows a
-// rename: it makes the new file beside the target and tells whether that
-// file got everything the earlier one has.  The rules are in TextFile.cpp.
-TSaveWay ChooseWay(const TTargetFacts& facts, const std::function<bool()>& newFileKeepsAll);
-
-// The facts the room of a file written in place depends on.
-struct TStagingFacts {
-    std::uint64_t EarlierSize; // of the content to be kept aside at Commit
-    std::uint64_t StagingFree; // free space where the new content is staged
-    bool OneFileSystem; // the staging area is on the file's own file system
-    std::uint64_t TargetFree; // free space on the file's file system
-};
-
-// The largest new content that fits when the file is written in place: the
-// new content and, at Commit, a copy of the earlier one take the staging
-// area; the file's own file system takes what the file grows by.
-std::uint64_t InPlaceRoom(const TStagingFacts& facts);
-
-// Where a file written in place may stage its new content.
-enum class TStagingPlace {
-    Memory, // an unnamed file in memory (Linux)
-    TemporaryDirectory, // $TMPDIR or /tmp; Windows' temporary folder
-    Beside, // the file's own directory
-};
-
-// The places to stage in, in the order they are tried: the largest room
-// (InPlaceRoom) first, the earlier of the places given on a tie.
-std::vector<TStagingPlace> StagingOrder(
-    const std::vector<std::pair<TStagingPlace, TStagingFacts>>& places);
+// How the new content is put in place, and the platform's half of a file
+// (TextFileNative.h).
+enum class TSaveWay : int;
+enum class TStagingPlace;
+struct TNativeFile;
 
 // Names the process's standard output as the text file's place.
 struct TStandardOutput { };
@@ -97,7 +42,7 @@ struct TStandardOutput { };
 //      fs.protected_symlinks fail as they do for `echo > name`.  A link
 //      that names nothing yet creates its target.
 //   2. Rewrite chooses, before anything is written, between the ways of
-//      TSaveWay (see ChooseWay):
+//      TSaveWay (see ChooseWay in TextFileNative.h):
 //      - by rename: the text goes to a new file in the file's own directory
 //        that has everything the earlier file has (POSIX: mode, owner,
 //        group, ACL and extended attributes, and no name until Commit;
@@ -111,10 +56,11 @@ struct TStandardOutput { };
 //        unnamed temporary file first, where the most fits (see
 //        StagingOrder: on Linux in memory, in the temporary directory, or on
 //        the file's own file system); Commit takes an exclusive lock on the
-//        file, so that another run's final copy over it ends first, and
-//        copies the text over it (write, truncate, sync), keeping its
-//        identity and all it carries.  A stop while it waits for the lock
-//        keeps the earlier content.
+//        file, so that another run's final copy over it ends first, keeps
+//        the earlier content aside where the new one is staged, and copies
+//        the text over it (write, truncate, sync), keeping its identity and
+//        all it carries.  A stop while it waits for the lock keeps the
+//        earlier content.
 //   3. In place, an I/O error during that final copy puts the earlier
 //      content back from a copy kept until then; if even that fails, the
 //      error says so and the file is left incomplete.
@@ -146,9 +92,11 @@ public:
         return DisplayPath;
     }
 
-    // A write that has to wait (a FIFO that its reader empties slowly) gives
-    // up, raising EAbort, once *flag is set.
-    void SetAbortFlag(const std::atomic<bool>* flag);
+    // The stop of the work that writes the file: a write that has to wait
+    // (a FIFO that its reader empties slowly) gives up, raising EAbort, once
+    // a stop is requested, and so does Commit until the new content starts
+    // to take the file's place, its point of no return.
+    void SetStop(TStopSwitch* stop);
 
     // Opens the file and chooses the way its new content is saved; the
     // earlier content is untouched until Commit.
@@ -162,13 +110,13 @@ public:
     // Writes the text followed by CR LF.
     void WriteLn(std::string_view text);
     // Flushes what is buffered and puts the new content in place of the
-    // earlier one: the point of no return.
+    // earlier one.  Raises EAbort, the earlier content kept, where the stop
+    // came before the point of no return: by rename, before the new file
+    // is synced; in place, before the lock on the file is had; directly,
+    // before the file is closed.
     void Commit();
     // Discards the new content: the earlier content stays, and no new file.
     void Cancel() noexcept;
-
-    // The platform's half: its handles and the system's calls.
-    struct TNative;
 
 private:
     // Large enough that a long table costs few system calls.
@@ -176,9 +124,12 @@ private:
 
     [[noreturn]] void Fail(const char* operation, int errorCode);
     [[noreturn]] void Fail(const char* operation, const std::string& reason);
+    [[noreturn]] void Abort();
+    void PassPointOfNoReturn();
     void OpenTarget();
     void OpenStagingInPlace();
     void LockTarget(bool made);
+    bool KeepEarlierContent(std::uint64_t size);
     void CommitByRename();
     void CommitInPlace();
     void Flush();
@@ -186,12 +137,14 @@ private:
 
     std::string FileName; // as given; empty for standard output
     std::string DisplayPath; // absolute, for messages
-    std::unique_ptr<TNative> Native;
+    std::unique_ptr<TNativeFile> Native;
     bool Open = false; // between Rewrite and Commit or Cancel
-    TSaveWay Way = TSaveWay::Direct;
+    TSaveWay Way {};
+    std::vector<TStagingPlace> StagingPlaces; // in place: the one staged in first
     TRoom RoomLeft {};
     std::uint64_t Written = 0; // bytes of the new content written so far
-    const std::atomic<bool>* AbortFlag = nullptr;
+    std::uint64_t WrittenBack = 0; // of those, the ones sent on to the disk
+    TStopSwitch* Stop = nullptr;
     std::unique_ptr<char[]> Buffer;
     std::size_t Used = 0;
 };

@@ -2,9 +2,9 @@
 // the number of years held to a few hundred: every input must end, and the
 // file must hold the header and then rows of consecutive years from the first
 // year read, each with a real date.
-#include "Lumak3Unit1.h"
 #include "ScratchDir.h"
-#include "platform/SysUtils.h"
+#include "SysUtils.h"
+#include "TableRun.h"
 
 #include <algorithm>
 #include <array>
@@ -44,7 +44,8 @@ std::vector<std::string> Lines(const std::string& text)
 
 bool Digits(std::string_view s)
 {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty()
+        && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The year of a row, after checking its layout and that its date is real.
@@ -66,7 +67,8 @@ std::int64_t YearOfRow(std::string_view row)
     Check(name != Months.end());
     const int dayNumber = day[0] == ' ' ? day[1] - '0' : (day[0] - '0') * 10 + (day[1] - '0');
     Check(Digits(day[0] == ' ' ? day.substr(1) : day) && day[0] != '0');
-    Check(dayNumber >= 1 && dayNumber <= LongestMonth[static_cast<std::size_t>(name - Months.begin())]);
+    Check(dayNumber >= 1
+        && dayNumber <= LongestMonth[static_cast<std::size_t>(name - Months.begin())]);
     return std::strtoll(std::string(year).c_str(), nullptr, 10);
 }
 
@@ -76,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     // In memory where there is a tmpfs: every input's run syncs and renames
     // its file, which on a disk costs most of the time.
-    static const TScratchDir scratch(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp");
+    static const TScratchDir scratch(
+        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp");
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t split = input.find('\0');
     const std::string startText(input.substr(0, split));
@@ -94,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> lines = Lines(ReadFile(ResultFileName));
     Check(lines.size() >= 8);
     Check(lines[5] == "      Year        Easter" && lines[6] == "      ==================");
-    const std::int64_t last = std::min<std::int64_t>(first + std::max<std::int64_t>(count, 0), INT32_MAX);
+    const std::int64_t last
+        = std::min<std::int64_t>(first + std::max<std::int64_t>(count, 0), INT32_MAX);
     Check(static_cast<std::int64_t>(lines.size()) - 7 == last - first + 1);
     for (std::size_t i = 7; i < lines.size(); ++i)
         Check(YearOfRow(lines[i]) == first + static_cast<std::int64_t>(i - 7));

@@ -4,7 +4,7 @@
 // the pointer.
 #pragma once
 
-#include "platform/Forms.h"
+#include "Forms.h"
 
 #include <functional>
 #include <string>
@@ -191,7 +191,7 @@ inline bool BusyPointerShown()
     return ::GetCursor() == ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32514)); // IDC_WAIT
 }
 #else
-#include "platform/qt/QtHandle.h"
+#include "qt/QtHandle.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // runs: its progress, whether it has ended, and the error it raised.
 #pragma once
 
-#include "Lumak3Unit1.h"
+#include "TableRun.h"
 
 #include <atomic>
 #include <chrono>

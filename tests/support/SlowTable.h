@@ -42,8 +42,7 @@ public:
             const std::size_t perStep = BytesPerSecond / 100;
             std::string buffer(perStep, '\0');
             while (!Done) {
-                if (const ssize_t n = ::read(Fd, buffer.data(), buffer.size()); n > 0)
-                    Taken += static_cast<std::uint64_t>(n);
+                [[maybe_unused]] const ssize_t n = ::read(Fd, buffer.data(), buffer.size());
                 std::this_thread::sleep_for(Step);
             }
         });
@@ -57,16 +56,9 @@ public:
     TSlowReader(const TSlowReader&) = delete;
     TSlowReader& operator=(const TSlowReader&) = delete;
 
-    // The bytes read so far.
-    std::uint64_t BytesTaken() const
-    {
-        return Taken;
-    }
-
 private:
     int Fd = -1;
     std::atomic<bool> Done { false };
-    std::atomic<std::uint64_t> Taken { 0 };
     std::thread Reader;
 };
 #endif

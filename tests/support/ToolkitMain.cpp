@@ -1,5 +1,5 @@
 // The toolkit's tests on Win32: the window system started, then the tests.
-#include "platform/Forms.h"
+#include "Forms.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // tables of two builds; with "every", the equinox found for every year, with
 // "compare", the compare table.  Ends with 1 and the error's text when the
 // run fails.
-#include "Lumak3Unit1.h"
+#include "TableRun.h"
 
 #include <exception>
 #include <filesystem>
@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     try {
         std::filesystem::current_path(argv[3]);
         TTableOutput output;
-        output.Compare = how == "compare";
+        output.Kind = how == "compare" ? TTableKind::Compare : TTableKind::Easter;
         EasterTableRun(
             ReadYears(argv[1], argv[2]), nullptr, output, TRunOptions { how == "every" });
     } catch (const std::exception& error) {

@@ -1,7 +1,7 @@
 // The system's means that the text file's POSIX half is built from.
-#include "platform/posix/Files.h"
+#include "Files.h"
 
-#include "platform/TextFileNative.h"
+#include "SysUtils.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +9,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <random>
 #include <string_view>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -30,12 +29,6 @@ std::string DirectoryOf(const std::string& path)
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string ProcPath(int fd)
@@ -90,34 +83,21 @@ bool UnnamedFilesCanBeLinked()
     return ::access("/proc/self/fd", X_OK) == 0 || ::geteuid() == 0;
 }
 
-// A new file in a directory, for reading and writing: unnamed where the file
-// system can make one (O_TMPFILE), else under a short hidden name, which is
-// returned in *name, or removed at once when name is null.  -1 on failure,
-// with errno set.
-int OpenNewFile(int directory, mode_t mode, std::string* name)
+int OpenUnnamedFile(int directory, mode_t mode)
 {
-    if (!name || UnnamedFilesCanBeLinked()) {
-        const int fd = ::openat(directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-        if (fd >= 0)
-            return fd;
-        // Only a file system without unnamed files goes on to a name.
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-            return -1;
-    }
-    for (int attempt = 0;; ++attempt) {
-        const std::string candidate = RandomName();
-        const int fd = ::openat(
-            directory, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            if (name)
-                *name = candidate;
-            else
-                ::unlinkat(directory, candidate.c_str(), 0);
-            return fd;
-        }
-        if (errno != EEXIST || attempt == 100)
-            return -1;
-    }
+    return ::openat(directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+}
+
+bool MakesNoUnnamedFiles(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+int CreateNamedFile(int directory, const std::string& name, mode_t mode, int& fd)
+{
+    fd = ::openat(
+        directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    return fd >= 0 ? 0 : errno;
 }
 
 // An unnamed file in memory, for a user who may reach no directory to put
@@ -172,15 +152,13 @@ std::uint64_t CgroupMemoryLeft()
     return max > current ? max - current : 0;
 }
 
-// The memory an unnamed file in memory may take: half of what the system
-// (and the cgroup) has available, leaving the rest to the run and to others.
-std::uint64_t MemoryRoom()
+std::uint64_t MemoryAvailable()
 {
     std::uint64_t available = KilobytesAfter("/proc/meminfo", "MemAvailable:");
     struct sysinfo info { };
     if (available == Unlimited)
         available = ::sysinfo(&info) == 0 ? std::uint64_t { info.freeram } * info.mem_unit : 0;
-    return std::min(available, CgroupMemoryLeft()) / 2;
+    return std::min(available, CgroupMemoryLeft());
 }
 
 std::uint64_t FileSizeLimit()

@@ -4,18 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 namespace Posix {
 
-constexpr std::uint64_t Unlimited = std::numeric_limits<std::uint64_t>::max();
-
 std::string DirectoryOf(const std::string& path);
-
-std::string BaseNameOf(const std::string& path);
 
 std::string ProcPath(int fd);
 
@@ -35,11 +30,17 @@ std::string RealPathOf(int fd, const std::string& name);
 // descriptor, which needs a capability that only root is likely to have.
 bool UnnamedFilesCanBeLinked();
 
-// A new file in a directory, for reading and writing: unnamed where the file
-// system can make one (O_TMPFILE), else under a short hidden name, which is
-// returned in *name, or removed at once when name is null.  -1 on failure,
-// with errno set.
-int OpenNewFile(int directory, mode_t mode, std::string* name);
+// An unnamed new file in a directory, for reading and writing (O_TMPFILE).
+// -1 on failure, with errno set.
+int OpenUnnamedFile(int directory, mode_t mode);
+
+// Whether OpenUnnamedFile's error means that the file system makes no
+// unnamed files (rather than that it cannot make this one).
+bool MakesNoUnnamedFiles(int error);
+
+// A new file of the name in a directory, for reading and writing; EEXIST
+// where the name is taken.  The descriptor in fd, or the error.
+int CreateNamedFile(int directory, const std::string& name, mode_t mode, int& fd);
 
 // An unnamed file in memory, for a user who may reach no directory to put
 // one in.
@@ -50,9 +51,8 @@ int LinkUnnamed(int fd, int directory, const char* name);
 
 std::uint64_t FreeSpaceOf(int fd);
 
-// The memory an unnamed file in memory may take: half of what the system
-// (and the cgroup) has available, leaving the rest to the run and to others.
-std::uint64_t MemoryRoom();
+// The memory that the system, and the cgroup, have available.
+std::uint64_t MemoryAvailable();
 
 std::uint64_t FileSizeLimit();
 

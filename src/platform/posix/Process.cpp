@@ -1,9 +1,9 @@
 // The process on POSIX: signals, the handlers that remove a new file's name,
 // and terminals.
-#include "platform/Process.h"
+#include "Process.h"
 
-#include "platform/SysUtils.h"
-#include "platform/posix/PendingName.h"
+#include "PendingName.h"
+#include "SysUtils.h"
 
 #include <algorithm>
 #include <atomic>
@@ -65,15 +65,14 @@ std::atomic<bool> SigpipeAtDefault { false };
 std::atomic<int> StopSignal { 0 };
 
 // And the flag the run watches, once one is given.
-std::atomic<std::atomic<bool>*> StopFlag { nullptr };
-static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free);
-static_assert(std::atomic<bool>::is_always_lock_free);
+std::atomic<TStopSwitch*> StopFlag { nullptr };
+static_assert(std::atomic<TStopSwitch*>::is_always_lock_free);
 
 extern "C" void AskToStop(int sig)
 {
     StopSignal.store(sig);
-    if (std::atomic<bool>* stop = StopFlag.load())
-        stop->store(true);
+    if (TStopSwitch* stop = StopFlag.load())
+        stop->Request();
 }
 
 // Whether a signal is at its default action.
@@ -131,7 +130,7 @@ void EndQuietlyWhenOutputCloses()
         ::signal(SIGPIPE, SIG_DFL);
 }
 
-void CatchStopRequests(std::atomic<bool>* Stop)
+void CatchStopRequests(TStopSwitch* Stop)
 {
     StopFlag.store(Stop);
     for (const int sig : { SIGINT, SIGTERM }) {

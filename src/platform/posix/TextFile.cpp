@@ -1,9 +1,10 @@
 // The text file's POSIX half (Linux): descriptors and the system's calls
-// behind TTextFile::TNative.  The rules are in TextFile.cpp.
-#include "platform/TextFileNative.h"
+// behind TNativeFile.  The rules are in TextFile.cpp.
+#include "TextFileNative.h"
 
-#include "platform/posix/Files.h"
-#include "platform/posix/PendingName.h"
+#include "Files.h"
+#include "PendingName.h"
+#include "SysUtils.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,15 +22,41 @@
 
 namespace {
 
-// How long a write to a full FIFO waits before it looks at the abort flag.
+// How long a write to a full FIFO waits before it looks at the stop.
 constexpr int PollMilliseconds = 50;
-
-// How much a new file takes before it is asked to go on to the disk.
-constexpr std::uint64_t WritebackBytes = 4 << 20;
 
 using namespace Posix;
 
-struct TPosixFile final : TTextFile::TNative {
+// A new file in a directory, for reading and writing: unnamed where the file
+// system can make one, else under a short hidden name, which is returned in
+// *name, or removed at once when name is null.  -1 on failure, with errno
+// set.
+int OpenNewFile(int directory, mode_t mode, std::string* name)
+{
+    if (!name || UnnamedFilesCanBeLinked()) {
+        const int fd = OpenUnnamedFile(directory, mode);
+        // Only a file system without unnamed files goes on to a name.
+        if (fd >= 0 || !MakesNoUnnamedFiles(errno))
+            return fd;
+    }
+    int fd = -1;
+    const int error = TryRandomNames(
+        [&](const std::string& candidate) {
+            const int made = CreateNamedFile(directory, candidate, mode, fd);
+            if (made == 0) {
+                if (name)
+                    *name = candidate;
+                else
+                    ::unlinkat(directory, candidate.c_str(), 0);
+            }
+            return made;
+        },
+        EEXIST);
+    errno = error;
+    return error == 0 ? fd : -1;
+}
+
+struct TPosixFile final : TNativeFile {
     ~TPosixFile() override
     {
         Discard();
@@ -130,7 +157,6 @@ struct TPosixFile final : TTextFile::TNative {
 
     void Chosen(TSaveWay way) override
     {
-        Way = way;
         if (way == TSaveWay::Rename)
             CloseFd(Target);
         if (way == TSaveWay::Direct) {
@@ -139,22 +165,21 @@ struct TPosixFile final : TTextFile::TNative {
         }
     }
 
+    // The directory of a staging place on disk, or -1.
+    int DirectoryOfPlace(TStagingPlace place) const
+    {
+        if (place == TStagingPlace::Beside)
+            return Directory >= 0 ? ::dup(Directory) : -1;
+        return OpenDirectory(TemporaryDirectory());
+    }
+
     bool StagingFacts(TStagingPlace place, TStagingFacts& facts) override
     {
         struct stat staging { };
-        int dir = -1;
-        switch (place) {
-        case TStagingPlace::Memory:
-            facts.StagingFree = MemoryRoom();
-            break;
-        case TStagingPlace::TemporaryDirectory:
-            dir = OpenDirectory(TemporaryDirectory());
-            break;
-        case TStagingPlace::Beside:
-            dir = Directory >= 0 ? ::dup(Directory) : -1;
-            break;
-        }
-        if (place != TStagingPlace::Memory) {
+        if (place == TStagingPlace::Memory) {
+            facts.StagingFree = MemoryAvailable();
+        } else {
+            int dir = DirectoryOfPlace(place);
             const bool usable = dir >= 0 && ::faccessat(dir, ".", W_OK | X_OK, AT_EACCESS) == 0
                 && ::fstat(dir, &staging) == 0;
             facts.StagingFree = usable ? FreeSpaceOf(dir) : 0;
@@ -168,22 +193,23 @@ struct TPosixFile final : TTextFile::TNative {
         return true;
     }
 
+    // A new file at a staging place: unnamed, in memory or in a directory.
+    int OpenAt(TStagingPlace place)
+    {
+        if (place == TStagingPlace::Memory)
+            return OpenMemoryFile();
+        int dir = DirectoryOfPlace(place);
+        const int fd = dir < 0 ? -1 : OpenNewFile(dir, 0600, nullptr);
+        const int error = errno;
+        CloseFd(dir);
+        errno = error;
+        return fd;
+    }
+
     int OpenStaging(TStagingPlace place) override
     {
-        if (place == TStagingPlace::Memory) {
-            Fd = OpenMemoryFile();
-            StagingDirectory = Fd >= 0 ? ::dup(Fd) : -1;
-        } else {
-            StagingDirectory = place == TStagingPlace::Beside ? ::dup(Directory)
-                                                              : OpenDirectory(TemporaryDirectory());
-            Fd = StagingDirectory < 0 ? -1 : OpenNewFile(StagingDirectory, 0600, nullptr);
-        }
-        if (Fd >= 0 && StagingDirectory >= 0)
-            return 0;
-        const int error = errno;
-        CloseFd(Fd);
-        CloseFd(StagingDirectory);
-        return error;
+        Fd = OpenAt(place);
+        return ErrorOr(Fd >= 0);
     }
 
     std::uint64_t FreeSpaceBeside() override
@@ -209,16 +235,11 @@ struct TPosixFile final : TTextFile::TNative {
         return WouldBlock;
     }
 
-    void StartWriteback(std::uint64_t written) override
+    void StartWriteback(std::uint64_t from, std::uint64_t to) override
     {
-        // A long table reaches the disk while it is written, so that the
-        // fsync at its end has little left to wait for; a failure here
-        // shows there.
-        if (Way != TSaveWay::Rename || written - WrittenBack < WritebackBytes)
-            return;
-        ::sync_file_range(Fd, static_cast<off_t>(WrittenBack),
-            static_cast<off_t>(written - WrittenBack), SYNC_FILE_RANGE_WRITE);
-        WrittenBack = written;
+        // A failure here shows at the sync.
+        ::sync_file_range(
+            Fd, static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
     }
 
     int Sync(TFileRole file) override
@@ -231,16 +252,15 @@ struct TPosixFile final : TTextFile::TNative {
         // An unnamed file gets a name just before the rename.
         if (!NewName.empty())
             return 0;
-        for (int attempt = 0;; ++attempt) {
-            const std::string name = RandomName();
-            if (LinkUnnamed(Fd, Directory, name.c_str()) == 0) {
+        return TryRandomNames(
+            [&](const std::string& name) {
+                if (LinkUnnamed(Fd, Directory, name.c_str()) != 0)
+                    return errno;
                 NewName = name;
                 SetPendingName(Directory, NewName);
                 return 0;
-            }
-            if (errno != EEXIST || attempt == 100)
-                return errno;
-        }
+            },
+            EEXIST);
     }
 
     int CloseNew() override
@@ -300,20 +320,22 @@ struct TPosixFile final : TTextFile::TNative {
         return 0;
     }
 
-    int OpenCopy(bool& readable) override
+    bool TargetReadable() override
     {
         // The file is open for writing only: read through a second
         // descriptor, where this user may read it.
+        CloseFd(Reader);
         Reader = ::open(ProcPath(Target).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
         struct stat r { };
         if (Reader >= 0 && (::fstat(Reader, &r) != 0 || !SameFile(r, Earlier)))
             CloseFd(Reader);
-        readable = Reader >= 0;
-        if (!readable)
-            return 0;
-        Copy = ::fstat(StagingDirectory, &r) == 0 && S_ISDIR(r.st_mode)
-            ? OpenNewFile(StagingDirectory, 0600, nullptr)
-            : OpenMemoryFile();
+        return Reader >= 0;
+    }
+
+    int OpenCopy(TStagingPlace place) override
+    {
+        CloseFd(Copy);
+        Copy = OpenAt(place);
         return ErrorOr(Copy >= 0);
     }
 
@@ -372,10 +394,8 @@ struct TPosixFile final : TTextFile::TNative {
     void Discard() noexcept override
     {
         DropNew();
-        for (int* fd : { &Target, &Directory, &StagingDirectory, &Reader, &Copy })
+        for (int* fd : { &Target, &Directory, &Reader, &Copy })
             CloseFd(*fd);
-        Way = TSaveWay::Direct;
-        WrittenBack = 0;
     }
 
     int FdOf(TFileRole file) const
@@ -384,23 +404,19 @@ struct TPosixFile final : TTextFile::TNative {
     }
 
     std::string FileName;
-    TSaveWay Way = TSaveWay::Direct;
     int Fd = -1; // where the text goes: the new file, the staging file, or the FIFO or device
     int Directory = -1; // the file's directory
     std::string TargetName; // the file's name in Directory
     std::string NewName; // the new file's name in Directory, while it has one
     int Target = -1; // the file, while it is needed
     struct stat Earlier { }; // the file, as it was found
-    int StagingDirectory
-        = -1; // in place: where the new file and the copy are (or a file in memory)
     int Reader = -1; // in place: the file, for reading
     int Copy = -1; // in place: the earlier content, during Commit
-    std::uint64_t WrittenBack = 0; // of the bytes written, those sent on to the disk
 };
 
 } // namespace
 
-std::unique_ptr<TTextFile::TNative> NewNativeFile()
+std::unique_ptr<TNativeFile> NewNativeFile()
 {
     return std::make_unique<TPosixFile>();
 }
@@ -419,6 +435,12 @@ std::string AbsolutePathOf(const std::string& name)
     }
     const std::string dir = cwd.data();
     return (dir == "/" ? "" : dir) + "/" + name;
+}
+
+std::string BaseNameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string SysErrorMessage(int errorCode)

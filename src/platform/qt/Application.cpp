@@ -1,12 +1,11 @@
 // The application on Qt: starting Qt on the display chosen, its message
 // loop and its end, the program's names, the message boxes and the busy
 // pointer.
-#include "platform/FormsNative.h"
-#include "platform/qt/DialogFrame.h"
-#include "platform/qt/Display.h"
-#include "platform/qt/InputBlock.h"
-#include "platform/qt/QtHandle.h"
-#include "platform/qt/WindowWatch.h"
+#include "DialogFrame.h"
+#include "Display.h"
+#include "FormsNative.h"
+#include "QtHandle.h"
+#include "WindowWatch.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,13 +15,10 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -61,6 +57,50 @@ void StartMessageHandler(QtMsgType Type, const QMessageLogContext& Context, cons
 // break too.  What the box copies (Ctrl+C) is the text as it is.
 constexpr char16_t ZeroWidthSpace = 0x200B;
 
+// Text with Break put where a line of a box may break although Qt would not
+// break it: in a run of more than LongestUnbroken characters without a
+// blank (a long path), after each path separator and after every
+// LongestUnbroken characters that still have no break.
+constexpr int LongestUnbroken = 32;
+std::string WithBreaks(const std::string& Text, const std::string& Break)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    // Counts characters, not bytes: a UTF-8 sequence is never split.
+    const auto starts = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+    std::string broken;
+    std::size_t runStart = 0;
+    while (runStart < Text.size()) {
+        if (blank(Text[runStart])) {
+            broken += Text[runStart++];
+            continue;
+        }
+        std::size_t runEnd = runStart;
+        int length = 0;
+        for (; runEnd < Text.size() && !blank(Text[runEnd]); ++runEnd)
+            length += starts(Text[runEnd]);
+        if (length <= LongestUnbroken) {
+            broken.append(Text, runStart, runEnd - runStart);
+        } else {
+            int sinceBreak = 0;
+            for (std::size_t i = runStart; i < runEnd; ++i) {
+                if (starts(Text[i]) && sinceBreak == LongestUnbroken) {
+                    broken += Break;
+                    sinceBreak = 0;
+                }
+                broken += Text[i];
+                sinceBreak += starts(Text[i]);
+                const bool separator = Text[i] == '/' || Text[i] == '\\';
+                if (separator && i + 1 < runEnd) {
+                    broken += Break;
+                    sinceBreak = 0;
+                }
+            }
+        }
+        runStart = runEnd;
+    }
+    return broken;
+}
+
 class TMessageBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
@@ -80,19 +120,6 @@ protected:
 TStartResult NativeInitialize(int argc, char** argv)
 {
     const char* name = program_invocation_short_name;
-    // Qt reads the window system's events, and speaks to the session bus, on
-    // threads of its own, and waits for ever where none can be made: said
-    // in one line instead.
-    try {
-        std::thread([] {}).join();
-    } catch (const std::system_error&) {
-        return { false,
-            std::string(name)
-                + ": cannot show the window: the window system needs threads of its own, and "
-                  "this process may make none (ulimit -u); lumak3 --write writes the table "
-                  "without a window",
-            {} };
-    }
     QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     // The window system's own arguments (-platform, -style, -reverse) go to
     // Qt as they are.
@@ -172,7 +199,6 @@ void NativeSetDesktopIdentity(const std::string& DesktopFileId, const std::strin
 
 void NativeMessageBox(const std::string& Caption, const std::string& Text, bool Error)
 {
-    DropHeldKeyRepeats();
     TMessageBox box(Error ? QMessageBox::Critical : QMessageBox::NoIcon, QtText(Caption),
         QtText(WithBreaks(Text, QString(QChar(ZeroWidthSpace)).toStdString())), QMessageBox::Ok);
     if (TDialogFrame::Wanted())

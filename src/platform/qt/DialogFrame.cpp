@@ -1,5 +1,5 @@
 // The dialog frame drawn by the program on Wayland.
-#include "platform/qt/DialogFrame.h"
+#include "DialogFrame.h"
 
 #include <QEvent>
 #include <QFont>

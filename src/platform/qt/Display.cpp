@@ -1,7 +1,7 @@
 // The display choice: only a display that answers, and for which Qt has
 // its platform plugin, is offered to Qt, so that Qt neither warns nor
 // aborts; what fails is said in one line with what would mend it.
-#include "platform/qt/Display.h"
+#include "Display.h"
 
 #include <QByteArrayList>
 #include <QCoreApplication>

@@ -1,9 +1,7 @@
 // Work off the window's thread on Qt: the messages processed meanwhile, and
 // the input held back from the forms during the work and dropped just
 // after; and the repeats of a held key, which press nothing.
-#include "platform/qt/InputBlock.h"
-
-#include "platform/FormsNative.h"
+#include "FormsNative.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -94,7 +92,7 @@ protected:
 
 } // namespace
 
-void DropHeldKeyRepeats()
+void NativeDropHeldKeyRepeats()
 {
     // Made anew for each application, and gone with it.
     static QPointer<QObject> filter;

@@ -1,9 +1,8 @@
 // The progress box on Qt: a modal QDialog with a text, a bar, a status line
 // and one button.
-#include "platform/FormsNative.h"
-#include "platform/qt/DialogFrame.h"
-#include "platform/qt/InputBlock.h"
-#include "platform/qt/QtHandle.h"
+#include "DialogFrame.h"
+#include "FormsNative.h"
+#include "QtHandle.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -87,7 +86,6 @@ TProgressDialog* DialogOf(THandle Box)
 THandle NativeMakeProgressBox(TProgressBox* Box, TForm* Over, const std::string& Caption,
     const std::string& Text, const std::string& ButtonCaption)
 {
-    DropHeldKeyRepeats();
     auto* dialog = new TProgressDialog(Box, Over ? QtWidget(Over->Handle()) : nullptr);
     dialog->setWindowTitle(QtText(Caption));
     dialog->Text->setText(QtText(Text));

@@ -3,7 +3,7 @@
 // widgets themselves.
 #pragma once
 
-#include "platform/Forms.h"
+#include "Forms.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,10 +1,9 @@
 // The forms and their controls on Qt Widgets: a form is a QDialog (for its
 // default-button handling), its controls QLabel, QLineEdit and QPushButton.
 // Qt's pixels are the design's: Qt scales them itself on a dense screen.
-#include "platform/FormsNative.h"
-#include "platform/qt/DialogFrame.h"
-#include "platform/qt/InputBlock.h"
-#include "platform/qt/QtHandle.h"
+#include "DialogFrame.h"
+#include "FormsNative.h"
+#include "QtHandle.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -37,9 +36,10 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
-        // Escape is bound to no button here.
+        // Not Qt's: a QDialog would close.
         if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
             event->accept();
+            FormEscape(Form);
             return;
         }
         QDialog::keyPressEvent(event);
@@ -71,7 +71,6 @@ template <class T> T* Widget(THandle Handle)
 
 THandle NativeMakeForm(TForm* Form)
 {
-    DropHeldKeyRepeats();
     auto* window = new TFormWindow(Form);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     return HandleOf(window);

@@ -1,8 +1,8 @@
 // The X11 watch of the main form.
-#include "platform/qt/WindowWatch.h"
+#include "WindowWatch.h"
 
-#include "platform/Forms.h"
-#include "platform/qt/QtHandle.h"
+#include "Forms.h"
+#include "QtHandle.h"
 
 #include <QGuiApplication>
 #include <QMetaObject>

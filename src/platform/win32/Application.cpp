@@ -1,8 +1,8 @@
 // The application on Win32: its start, the message loop and the dialog
 // keys, the program's name, the message boxes, and the messages and input
 // while work runs off the window's thread.
-#include "platform/FormsNative.h"
-#include "platform/win32/Win32.h"
+#include "FormsNative.h"
+#include "Win32.h"
 
 #include <algorithm>
 #include <optional>
@@ -69,8 +69,9 @@ LRESULT CALLBACK HeldKeyHook(int Code, WPARAM Removed, LPARAM Message)
 
 } // namespace
 
-void DropHeldKeyRepeats()
+void NativeDropHeldKeyRepeats()
 {
+    // For the window's thread, where every loop of the program's runs.
     static const HHOOK hook
         = ::SetWindowsHookExW(WH_GETMESSAGE, HeldKeyHook, nullptr, ::GetCurrentThreadId());
     (void)hook;
@@ -126,7 +127,6 @@ void NativeSetDesktopIdentity(const std::string& /*DesktopFileId*/, const std::s
 
 void NativeMessageBox(const std::string& Caption, const std::string& Text, bool Error)
 {
-    DropHeldKeyRepeats();
     ::MessageBoxW(MainWindow(), Wide(Text).c_str(), Wide(Caption).c_str(),
         MB_OK | (Error ? MB_ICONERROR : 0));
 }

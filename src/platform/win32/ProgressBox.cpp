@@ -1,7 +1,7 @@
 // The progress box on Win32: a window of the program's box class with a
 // STATIC text, a msctls_progress32 bar, a STATIC status line and one button.
-#include "platform/FormsNative.h"
-#include "platform/win32/Win32.h"
+#include "FormsNative.h"
+#include "Win32.h"
 
 #include <algorithm>
 
@@ -60,7 +60,6 @@ THandle NativeMakeProgressBox(TProgressBox* Box, TForm* Over, const std::string&
     const std::string& Text, const std::string& ButtonCaption)
 {
     RegisterClasses();
-    DropHeldKeyRepeats();
     const HWND owner = Over ? Hwnd(Over->Handle()) : nullptr;
     // At the density of the form it belongs to.
     const int dpi = FormDpi(owner);

@@ -3,8 +3,8 @@
 // IsDialogMessageW for the dialog keys.  The places given at 96 dots per
 // inch are scaled to the monitor's, and again when the form moves to a
 // monitor of another density.
-#include "platform/FormsNative.h"
-#include "platform/win32/Win32.h"
+#include "FormsNative.h"
+#include "Win32.h"
 
 #include <map>
 
@@ -74,12 +74,15 @@ SIZE FormFrame(HWND Window)
         Scaled(state.Form->ClientHeight(), state.Dpi), state.Dpi);
 }
 
-// A form's command: a button's press; Escape is bound to no button here.
-void FormCommand(HWND Window, WPARAM W, LPARAM L)
+// A form's command: a button's press, or Escape (IDCANCEL, from the
+// dialog keys).
+void FormCommand(HWND Window, TForm* Form, WPARAM W, LPARAM L)
 {
     const WORD id = LOWORD(W);
-    if (id == IDCANCEL)
+    if (id == IDCANCEL) {
+        FormEscape(Form);
         return;
+    }
     HWND control = reinterpret_cast<HWND>(L);
     if (!control)
         control = ::GetDlgItem(Window, id);
@@ -101,6 +104,36 @@ HWND MakeChild(TForm* Form, const wchar_t* Class, DWORD Style, DWORD ExStyle = 0
 {
     return ::CreateWindowExW(ExStyle, Class, L"", WS_CHILD | WS_VISIBLE | Style, 0, 0, 0, 0,
         WindowOf(Form), nullptr, ::GetModuleHandleW(nullptr), nullptr);
+}
+
+// As a dialog: the focused control kept while another window is active (a
+// box, another program), and given the focus again; the form itself takes
+// no keys, its control does.  True where the message is handled so.
+bool KeepFocus(HWND Window, TFormState& State, UINT Message, WPARAM W)
+{
+    if (Message == WM_ACTIVATE && LOWORD(W) == WA_INACTIVE) {
+        if (const HWND focus = ::GetFocus(); focus && ::IsChild(Window, focus))
+            State.Focused = focus;
+        return true;
+    }
+    const bool minimised = Message == WM_ACTIVATE && HIWORD(W);
+    if (!State.Focused || !::IsChild(Window, State.Focused) || minimised)
+        return false;
+    ::SetFocus(State.Focused);
+    return true;
+}
+
+// Moved to a monitor of another density: everything laid out again, where
+// Windows suggests the frame.
+void MovedToDensity(HWND Window, TFormState& State, int Dpi, const RECT& Suggested)
+{
+    State.Dpi = Dpi;
+    ApplyFont(Window);
+    for (TControl* control : State.Form->Controls())
+        NativePlace(control);
+    const SIZE frame = FormFrame(Window);
+    ::SetWindowPos(Window, nullptr, Suggested.left, Suggested.top, frame.cx, frame.cy,
+        SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 } // namespace
@@ -128,27 +161,12 @@ LRESULT CALLBACK FormProcedure(HWND Window, UINT Message, WPARAM W, LPARAM L)
             state->DefaultId = static_cast<WORD>(W);
             return TRUE;
         case WM_COMMAND:
-            FormCommand(Window, W, L);
+            FormCommand(Window, state->Form, W, L);
             return 0;
         case WM_ACTIVATE:
-            // As a dialog: the focused control kept while another window is
-            // active (a box, another program), and given the focus again.
-            if (LOWORD(W) == WA_INACTIVE) {
-                if (const HWND focus = ::GetFocus(); focus && ::IsChild(Window, focus))
-                    state->Focused = focus;
-                return 0;
-            }
-            if (state->Focused && ::IsChild(Window, state->Focused) && !HIWORD(W)) {
-                ::SetFocus(state->Focused);
-                return 0;
-            }
-            break;
         case WM_SETFOCUS:
-            // The form itself takes no keys: its control does.
-            if (state->Focused && ::IsChild(Window, state->Focused)) {
-                ::SetFocus(state->Focused);
+            if (KeepFocus(Window, *state, Message, W))
                 return 0;
-            }
             break;
         case WM_QUERYENDSESSION:
             return FormMayEndSession(state->Form) ? TRUE : FALSE;
@@ -163,19 +181,9 @@ LRESULT CALLBACK FormProcedure(HWND Window, UINT Message, WPARAM W, LPARAM L)
                     ::PostQuitMessage(0);
             }
             return 0;
-        case WM_DPICHANGED: {
-            // Moved to a monitor of another density: everything laid out
-            // again, where Windows suggests the frame.
-            state->Dpi = HIWORD(W);
-            ApplyFont(Window);
-            for (TControl* control : state->Form->Controls())
-                NativePlace(control);
-            const auto* suggested = reinterpret_cast<const RECT*>(L);
-            const SIZE frame = FormFrame(Window);
-            ::SetWindowPos(Window, nullptr, suggested->left, suggested->top, frame.cx, frame.cy,
-                SWP_NOZORDER | SWP_NOACTIVATE);
+        case WM_DPICHANGED:
+            MovedToDensity(Window, *state, HIWORD(W), *reinterpret_cast<const RECT*>(L));
             return 0;
-        }
         default:
             break;
         }
@@ -190,7 +198,6 @@ LRESULT CALLBACK FormProcedure(HWND Window, UINT Message, WPARAM W, LPARAM L)
 THandle NativeMakeForm(TForm* Form)
 {
     RegisterClasses();
-    DropHeldKeyRepeats();
     auto* state = new TFormState;
     state->Form = Form;
     const HWND window = ::CreateWindowExW(DialogExStyle, FormClass, L"", DialogStyle, CW_USEDEFAULT,

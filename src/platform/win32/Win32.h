@@ -3,8 +3,8 @@
 // window of the program handles alike.
 #pragma once
 
-#include "platform/Forms.h"
-#include "platform/windows/Unicode.h"
+#include "Forms.h"
+#include "windows/Unicode.h"
 
 #include <commctrl.h>
 
@@ -53,12 +53,6 @@ LRESULT CALLBACK BoxProcedure(HWND Window, UINT Message, WPARAM W, LPARAM L);
 constexpr const wchar_t* DialogProperty = L"Lumak3Dialog";
 // The first id of the buttons in a form's or a box's commands.
 constexpr WORD FirstButtonId = 100;
-
-// From now on, for the thread: the repeats of a key held down press nothing
-// (Enter, Escape, an access key), in the program's loops and in a message
-// box's: a box or a button answers a fresh press, not a held key.  Once;
-// calls after the first do nothing.
-void DropHeldKeyRepeats();
 
 // The main form's window, or nullptr.
 HWND MainWindow();

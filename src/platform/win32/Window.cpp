@@ -1,8 +1,8 @@
 // The Win32 back end's common ground: window texts, the density of the
 // screen, frames and captions measured, the window classes and the
 // messages all the program's windows handle alike.
-#include "platform/FormsNative.h"
-#include "platform/win32/Win32.h"
+#include "FormsNative.h"
+#include "Win32.h"
 
 namespace {
 

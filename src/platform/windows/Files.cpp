@@ -1,8 +1,7 @@
 // The system's means that the text file's Windows half is built from.
-#include "platform/windows/Files.h"
+#include "Files.h"
 
-#include "platform/TextFileNative.h"
-#include "platform/windows/Unicode.h"
+#include "SysUtils.h"
 
 #include <accctrl.h>
 #include <aclapi.h>
@@ -51,12 +50,6 @@ std::wstring DirectoryOf(const std::wstring& path)
     return slash == std::wstring::npos ? L"." : path.substr(0, slash + 1);
 }
 
-std::wstring BaseNameOf(const std::wstring& path)
-{
-    const std::size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
 // The path of the file a handle stands for, as the system found it (links
 // followed); empty where it cannot be told.
 std::wstring FinalPathOf(HANDLE file)
@@ -91,37 +84,20 @@ bool MarkForDeletion(HANDLE file, bool deleteIt)
         != 0;
 }
 
-// A new file in a directory, for reading and writing, that no one else may
-// open and that goes when its handle closes, even when the process is
-// killed.  Its full name in *path.  INVALID_HANDLE_VALUE on failure, with
-// the last error set.
-HANDLE OpenNewFile(const std::wstring& directory, std::wstring* path)
+HANDLE CreateNewFile(const std::wstring& path)
 {
-    for (int attempt = 0;; ++attempt) {
-        const bool separated
-            = !directory.empty() && (directory.back() == L'\\' || directory.back() == L'/');
-        const std::wstring candidate = directory + (separated ? L"" : L"\\") + Wide(RandomName());
-        // DELETE access, so that it can be marked and unmarked for deletion.
-        // Hidden and temporary while it is unnamed work: Explorer does not
-        // show it, and the system keeps it in memory where it can.
-        const HANDLE file
-            = ::CreateFileW(Extended(candidate).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
-                nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            if (!MarkForDeletion(file, true)) {
-                const DWORD error = ::GetLastError();
-                ::CloseHandle(file);
-                ::DeleteFileW(Extended(candidate).c_str());
-                ::SetLastError(error);
-                return INVALID_HANDLE_VALUE;
-            }
-            if (path)
-                *path = candidate;
-            return file;
-        }
-        if (::GetLastError() != ERROR_FILE_EXISTS || attempt == 100)
-            return INVALID_HANDLE_VALUE;
-    }
+    // DELETE access, so that it can be marked and unmarked for deletion.
+    // Hidden and temporary while it is unnamed work: Explorer does not show
+    // it, and the system keeps it in memory where it can.
+    const HANDLE file = ::CreateFileW(Extended(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+        0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (file == INVALID_HANDLE_VALUE || MarkForDeletion(file, true))
+        return file;
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(file);
+    ::DeleteFileW(Extended(path).c_str());
+    ::SetLastError(error);
+    return INVALID_HANDLE_VALUE;
 }
 
 std::uint64_t FreeSpaceOf(const std::wstring& directory)

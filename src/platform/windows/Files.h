@@ -7,12 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <string>
 
 namespace Windows {
-
-constexpr std::uint64_t Unlimited = std::numeric_limits<std::uint64_t>::max();
 
 // The largest file FAT file systems hold.
 constexpr std::uint64_t FatSizeLimit = 0xFFFFFFFFu;
@@ -27,8 +24,6 @@ std::wstring Extended(const std::wstring& path);
 
 std::wstring DirectoryOf(const std::wstring& path);
 
-std::wstring BaseNameOf(const std::wstring& path);
-
 // The path of the file a handle stands for, as the system found it (links
 // followed); empty where it cannot be told.
 std::wstring FinalPathOf(HANDLE file);
@@ -38,11 +33,12 @@ void CloseHandleOf(void*& handle) noexcept;
 // Marks an open file for deletion when its last handle closes, or unmarks it.
 bool MarkForDeletion(HANDLE file, bool deleteIt);
 
-// A new file in a directory, for reading and writing, that no one else may
+// A new file of the path, for reading and writing, that no one else may
 // open and that goes when its handle closes, even when the process is
-// killed.  Its full name in *path.  INVALID_HANDLE_VALUE on failure, with
-// the last error set.
-HANDLE OpenNewFile(const std::wstring& directory, std::wstring* path);
+// killed; hidden and temporary while it is work.  INVALID_HANDLE_VALUE on
+// failure (ERROR_FILE_EXISTS where the name is taken), with the last error
+// set.
+HANDLE CreateNewFile(const std::wstring& path);
 
 std::uint64_t FreeSpaceOf(const std::wstring& directory);
 

@@ -2,10 +2,10 @@
 // Ctrl+C ends a console program, terminals and consoles, and the command
 // line in UTF-16.  A new file needs no handler here: it is marked for
 // deletion until it is put in place.
-#include "platform/Process.h"
+#include "Process.h"
 
-#include "platform/SysUtils.h"
-#include "platform/windows/Unicode.h"
+#include "SysUtils.h"
+#include "Unicode.h"
 
 #include <windows.h>
 
@@ -28,7 +28,7 @@ namespace {
 std::atomic<int> StopSignal { 0 };
 
 // And the flag the run watches, once one is given.
-std::atomic<std::atomic<bool>*> StopFlag { nullptr };
+std::atomic<TStopSwitch*> StopFlag { nullptr };
 
 // Set once the run has ended, however it ended.
 HANDLE RunEnded = nullptr;
@@ -43,8 +43,8 @@ BOOL WINAPI OnConsoleEvent(DWORD event)
     const bool ending
         = event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
     StopSignal.store(ending ? SIGTERM : SIGINT);
-    if (std::atomic<bool>* stop = StopFlag.load())
-        stop->store(true);
+    if (TStopSwitch* stop = StopFlag.load())
+        stop->Request();
     if (ending && RunEnded)
         ::WaitForSingleObject(RunEnded, INFINITE);
     return TRUE;
@@ -62,7 +62,7 @@ void EndQuietlyWhenOutputCloses()
     // A write to a closed pipe fails here, and the run reports it.
 }
 
-void CatchStopRequests(std::atomic<bool>* Stop)
+void CatchStopRequests(TStopSwitch* Stop)
 {
     StopFlag.store(Stop);
     RunEnded = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -1,5 +1,5 @@
 // The text file's Windows half: handles and the system's calls behind
-// TTextFile::TNative.  The rules are in TextFile.cpp.  Paths are UTF-8 in
+// TNativeFile.  The rules are in TextFile.cpp.  Paths are UTF-8 in
 // the program and UTF-16 at the system's calls.
 //
 // Where Wine, on which these are tested, may differ from Windows: Wine maps
@@ -8,15 +8,16 @@
 // own server (programs outside Wine are not seen), and removes a file marked
 // for deletion when its server closes the last handle of a killed process,
 // where Windows' kernel does it itself.
-#include "platform/TextFileNative.h"
-#include "platform/windows/Files.h"
-#include "platform/windows/Unicode.h"
+#include "TextFileNative.h"
+
+#include "Files.h"
+#include "SysUtils.h"
+#include "Unicode.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <string>
 
 namespace {
@@ -26,26 +27,49 @@ namespace {
 // other runs waiting and no reader of the table out.
 constexpr DWORD RunLockOffsetHigh = 0x40000000; // at 2^62
 
-// Reasons of the program's own, where the system's would say too little
-// ("Access denied"): error numbers with the bit that Windows leaves to
-// programs.
-constexpr int ErrorIsAFolder = 0x20000001;
-constexpr int ErrorReadOnlyFile = 0x20000002;
-
 // Why a name that cannot be opened for writing was refused, where its
-// attributes tell more than the system's error.
-int RefusalOf(const std::wstring& path, DWORD error)
+// attributes tell more than the system's "Access denied": a folder in the
+// way, or a file marked read-only; else the error.
+int RefusalOf(const std::wstring& path, DWORD error, TTargetFacts& facts)
 {
-    if (error != ERROR_ACCESS_DENIED)
-        return static_cast<int>(error);
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const DWORD attributes = error == ERROR_ACCESS_DENIED ? ::GetFileAttributesW(path.c_str())
+                                                          : INVALID_FILE_ATTRIBUTES;
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return static_cast<int>(error);
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return ErrorIsAFolder;
-    if (attributes & FILE_ATTRIBUTE_READONLY)
-        return ErrorReadOnlyFile;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        facts.Kind = TTargetKind::Folder;
+        return 0;
+    }
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+        facts.Kind = TTargetKind::RegularFile;
+        facts.ReadOnly = true;
+        return 0;
+    }
     return static_cast<int>(error);
+}
+
+// A new file in a directory, for reading and writing, that no one else may
+// open and that goes when its handle closes, even when the process is
+// killed; its full name in *path.  INVALID_HANDLE_VALUE on failure, with
+// the last error set.
+HANDLE OpenNewFile(const std::wstring& directory, std::wstring* path)
+{
+    const bool separated
+        = !directory.empty() && (directory.back() == L'\\' || directory.back() == L'/');
+    HANDLE file = INVALID_HANDLE_VALUE;
+    const int error = TryRandomNames(
+        [&](const std::string& name) {
+            const std::wstring candidate = directory + (separated ? L"" : L"\\") + Wide(name);
+            file = Windows::CreateNewFile(candidate);
+            if (file == INVALID_HANDLE_VALUE)
+                return static_cast<int>(::GetLastError());
+            if (path)
+                *path = candidate;
+            return 0;
+        },
+        ERROR_FILE_EXISTS);
+    ::SetLastError(static_cast<DWORD>(error));
+    return file;
 }
 
 // Whether a name is the console's device, CON (or CON:), whatever its case
@@ -69,7 +93,7 @@ HANDLE StandardOutputHandle()
     return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
 }
 
-struct TWindowsFile final : TTextFile::TNative {
+struct TWindowsFile final : TNativeFile {
     ~TWindowsFile() override
     {
         Discard();
@@ -114,7 +138,7 @@ struct TWindowsFile final : TTextFile::TNative {
         // A read-only file, a folder, a missing folder: refused as a plain
         // write would be, with the reason that says what is in the way.
         if (error != 0)
-            return RefusalOf(path, error);
+            return RefusalOf(path, error, facts);
         TargetHandle = file;
         if (::GetFileType(TargetHandle) != FILE_TYPE_DISK) {
             facts.Kind = TTargetKind::Other;
@@ -123,9 +147,6 @@ struct TWindowsFile final : TTextFile::TNative {
         BY_HANDLE_FILE_INFORMATION earlier {};
         if (!::GetFileInformationByHandle(TargetHandle, &earlier))
             return static_cast<int>(::GetLastError());
-        // Windows refuses to open a read-only file for writing; Wine lets root.
-        if (earlier.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-            return ErrorReadOnlyFile;
         const std::wstring found = FinalPathOf(TargetHandle);
         TargetPath = found.empty() ? path : found;
         // Whether the file may be deleted, which its replacement needs: a
@@ -138,6 +159,7 @@ struct TWindowsFile final : TTextFile::TNative {
                 return static_cast<int>(::GetLastError());
         }
         facts.Kind = TTargetKind::RegularFile;
+        facts.ReadOnly = (earlier.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
         facts.Links = earlier.nNumberOfLinks;
         facts.DirectoryTakesReplacement = Probe != nullptr;
         return 0;
@@ -198,12 +220,16 @@ struct TWindowsFile final : TTextFile::TNative {
         return true;
     }
 
+    // The folder of a staging place: the target's, or the temporary one.
+    std::wstring FolderOf(TStagingPlace place) const
+    {
+        return place == TStagingPlace::Beside ? DirectoryOf(TargetPath) : TemporaryDirectory();
+    }
+
     int OpenStaging(TStagingPlace place) override
     {
         std::wstring path;
-        StagingDirectory
-            = place == TStagingPlace::Beside ? DirectoryOf(TargetPath) : TemporaryDirectory();
-        return OpenNew(StagingDirectory, &path);
+        return OpenNew(FolderOf(place), &path);
     }
 
     std::uint64_t FreeSpaceBeside() override
@@ -310,16 +336,16 @@ struct TWindowsFile final : TTextFile::TNative {
         return 0;
     }
 
-    int OpenCopy(bool& readable) override
+    bool TargetReadable() override
     {
-        readable = !WriteOnly;
-        if (!readable)
-            return 0;
-        // With the staged content, which the room counted it with.
+        return !WriteOnly;
+    }
+
+    int OpenCopy(TStagingPlace place) override
+    {
+        CloseHandleOf(Copy);
         std::wstring path;
-        Copy = OpenNewFile(StagingDirectory, &path);
-        if (Copy == INVALID_HANDLE_VALUE)
-            Copy = OpenNewFile(DirectoryOf(TargetPath), &path);
+        Copy = OpenNewFile(FolderOf(place), &path);
         if (Copy != INVALID_HANDLE_VALUE)
             return 0;
         Copy = nullptr;
@@ -387,7 +413,6 @@ struct TWindowsFile final : TTextFile::TNative {
         CloseHandleOf(Probe);
         CloseHandleOf(Copy);
         TargetPath.clear();
-        StagingDirectory.clear();
         WriteOnly = false;
     }
 
@@ -418,12 +443,11 @@ struct TWindowsFile final : TTextFile::TNative {
     HANDLE Copy = nullptr; // in place: the earlier content, during Commit
     std::wstring TargetPath; // the file, as the system found it
     std::wstring NewPath; // by rename: the new file beside it
-    std::wstring StagingDirectory; // in place: where the new content is staged
 };
 
 } // namespace
 
-std::unique_ptr<TTextFile::TNative> NewNativeFile()
+std::unique_ptr<TNativeFile> NewNativeFile()
 {
     return std::make_unique<TWindowsFile>();
 }
@@ -433,12 +457,14 @@ std::string AbsolutePathOf(const std::string& fileName)
     return Utf8(Plain(FullPath(Wide(fileName))));
 }
 
+std::string BaseNameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string SysErrorMessage(int errorCode)
 {
-    if (errorCode == ErrorIsAFolder)
-        return "Is a folder";
-    if (errorCode == ErrorReadOnlyFile)
-        return "Read-only file";
     // English where the system has it, else its own language.
     const auto code = static_cast<DWORD>(errorCode);
     wchar_t* text = nullptr;

@@ -1,9 +1,13 @@
 // Calendar arithmetic: Julian dates, the proleptic Gregorian calendar as a day
-// count, and integer division rounded down with its remainder.
+// count and the months' names, and integer division rounded down with its
+// remainder.
 #pragma once
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // Quotient of a by b rounded down (toward minus infinity), and the remainder
 // that goes with it, a - b * FloorDiv(a, b), which has the sign of b: for a
@@ -88,6 +92,16 @@ inline double JulianDate(const int& Hour, const int& Minute, const int& Daylight
     std::int64_t month = Month;
     std::int64_t year = Year;
     return JulianDay(Day, month, year) + F;
+}
+
+// The English names of the months, January first.
+inline constexpr std::array<std::string_view, 12> MonthNames = { "January", "February", "March",
+    "April", "May", "June", "July", "August", "September", "October", "November", "December" };
+
+// The English name of a month, 1 .. 12 (not checked).
+constexpr std::string_view MonthName(int Month)
+{
+    return MonthNames[static_cast<std::size_t>(Month - 1)];
 }
 
 // Days from 1 January 1970 to a date of the proleptic Gregorian calendar

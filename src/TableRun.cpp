@@ -1,0 +1,278 @@
+#include "TableRun.h"
+
+#include "SysUtils.h"
+#include "TextFile.h"
+
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/info.h>
+#include <oneapi/tbb/parallel_pipeline.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Refuses a table that cannot fit, before anything is written.
+void CheckRoom(const TTextFile& out, const TYearRange& years, const TTableLayout& layout)
+{
+    const std::uint64_t needed = layout.Size(years).Least;
+    const TRoom room = out.Room();
+    if (needed <= room.FreeSpace && needed <= room.SizeLimit)
+        return;
+    const bool limit = room.SizeLimit < room.FreeSpace;
+    throw ETableTooLarge(std::string("The table of ") + FormatThousands(years.Count())
+        + " years needs at least " + SizeText(needed, TRounding::Up) + ", but "
+        + (limit ? "the file-size limit allows only " + SizeText(room.SizeLimit, TRounding::Down)
+                 : "only " + SizeText(room.FreeSpace, TRounding::Down) + " is free where "
+                    + out.Path() + " goes")
+        + ". Nothing was written.");
+}
+
+struct TChunk {
+    std::int64_t First, Last;
+    char* Text; // the rows with their CR LF, in a buffer of TRowBuffers
+    std::size_t Size;
+};
+
+// The rows' buffers, one per chunk in flight, kept for the chunks that
+// follow instead of being handed back to the system each time.
+class TRowBuffers {
+public:
+    explicit TRowBuffers(std::size_t rowMax)
+        : Capacity(std::size_t { ChunkYears } * rowMax)
+    {
+    }
+
+    char* Take()
+    {
+        const std::lock_guard lock(Lock);
+        if (Free.empty())
+            return All.emplace_back(std::make_unique<char[]>(Capacity)).get();
+        char* buffer = Free.back();
+        Free.pop_back();
+        return buffer;
+    }
+
+    void Give(char* buffer)
+    {
+        if (!buffer)
+            return;
+        const std::lock_guard lock(Lock);
+        Free.push_back(buffer);
+    }
+
+private:
+    const std::size_t Capacity;
+    std::mutex Lock;
+    std::vector<std::unique_ptr<char[]>> All;
+    std::vector<char*> Free;
+};
+
+// Whether count more threads can be made now: a user may be held to the
+// one thread (ulimit -u), or have too little memory for another stack.
+bool ThreadsCanBeMade(int count)
+{
+    std::vector<std::thread> threads;
+    try {
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([] {});
+    } catch (const std::system_error&) {
+        for (std::thread& thread : threads)
+            thread.join();
+        return false;
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    return true;
+}
+
+// The rows of the years, computed in chunks on the threads of an arena and
+// written in order; a bounded number of chunks is in flight, so memory stays
+// flat.  Where no other thread can be made, they are computed on this one,
+// from the first year not yet written.  Ends early once a stop is requested.
+//
+// No exception leaves a stage: when oneTBB cancels a pipeline it can free a
+// chunk in flight without destroying it.  The first failure is kept instead,
+// the stages drain without doing more work, and it is thrown once the
+// pipeline is done.
+class TRowPipeline {
+public:
+    TRowPipeline(
+        const TTableLayout& layout, const TYearRange& years, TTextFile& out, TRunProgress& progress)
+        : Layout(layout)
+        , Years(years)
+        , Out(out)
+        , Progress(progress)
+        , Buffers(layout.RowMax())
+        , Unwritten(years.First)
+    {
+    }
+
+    void Run(int threads)
+    {
+        if (threads > 1 && ThreadsCanBeMade(threads - 1))
+            RunInArena(threads);
+        for (std::int64_t first = Unwritten; first <= Years.Last && !Stopped(); first += ChunkYears)
+            Write(Compute(ChunkAt(first)));
+        if (Failure)
+            std::rethrow_exception(Failure);
+    }
+
+private:
+    bool Stopped() const
+    {
+        return Failed.load(std::memory_order_relaxed) || Progress.Stop.Requested();
+    }
+
+    void KeepFailure()
+    {
+        const std::lock_guard lock(FailureLock);
+        if (!Failure)
+            Failure = std::current_exception();
+        Failed.store(true, std::memory_order_relaxed);
+    }
+
+    TChunk ChunkAt(std::int64_t first) const
+    {
+        return { first, std::min<std::int64_t>(first + ChunkYears - 1, Years.Last), nullptr, 0 };
+    }
+
+    TChunk Compute(TChunk chunk)
+    {
+        try {
+            chunk.Text = Buffers.Take();
+            char* p = chunk.Text;
+            for (std::int64_t y = chunk.First; y <= chunk.Last && !Stopped(); ++y)
+                p += Layout.Row(static_cast<std::int32_t>(y), p);
+            chunk.Size = static_cast<std::size_t>(p - chunk.Text);
+        } catch (...) {
+            KeepFailure();
+        }
+        return chunk;
+    }
+
+    void Write(const TChunk& chunk)
+    {
+        try {
+            if (!Stopped() && chunk.Text) {
+                Out.Write(std::string_view(chunk.Text, chunk.Size));
+                Progress.YearsDone.fetch_add(
+                    chunk.Last - chunk.First + 1, std::memory_order_relaxed);
+                Unwritten = chunk.Last + 1;
+            }
+        } catch (...) {
+            KeepFailure();
+        }
+        Buffers.Give(chunk.Text);
+    }
+
+    // A serial source of chunks in order, their rows computed in parallel,
+    // and a serial writer in order.
+    void RunInArena(int threads)
+    {
+        std::int64_t next = Years.First;
+        const auto source = tbb::make_filter<void, TChunk>(
+            tbb::filter_mode::serial_in_order, [&](tbb::flow_control& control) -> TChunk {
+                if (next > Years.Last || Stopped()) {
+                    control.stop();
+                    return {};
+                }
+                const TChunk chunk = ChunkAt(next);
+                next = chunk.Last + 1;
+                return chunk;
+            });
+        const auto computing = tbb::make_filter<TChunk, TChunk>(
+            tbb::filter_mode::parallel, [this](TChunk chunk) { return Compute(chunk); });
+        const auto writing = tbb::make_filter<TChunk, void>(
+            tbb::filter_mode::serial_in_order, [this](const TChunk& chunk) { Write(chunk); });
+        try {
+            tbb::task_arena arena(threads);
+            arena.execute([&] {
+                tbb::parallel_pipeline(
+                    static_cast<std::size_t>(2 * threads), source & computing & writing);
+            });
+        } catch (...) {
+            // Only oneTBB's own failures come here (no thread could be
+            // started after all, or no memory for its work): the rest is
+            // computed on this thread.
+        }
+    }
+
+    const TTableLayout& Layout;
+    const TYearRange Years;
+    TTextFile& Out;
+    TRunProgress& Progress;
+    TRowBuffers Buffers;
+    std::int64_t Unwritten; // the first year not written yet
+    std::atomic<bool> Failed { false };
+    std::exception_ptr Failure;
+    std::mutex FailureLock;
+};
+
+} // namespace
+
+struct TRunThreads::THandle {
+    tbb::task_scheduler_handle Scheduler { tbb::attach {} };
+};
+
+TRunThreads::TRunThreads()
+    : Handle(std::make_unique<THandle>())
+{
+}
+
+TRunThreads::~TRunThreads()
+{
+    Join();
+}
+
+void TRunThreads::Join() noexcept
+{
+    // Fails, and then nothing waits, only where a run is under way on
+    // another thread.
+    if (Handle && Handle->Scheduler)
+        tbb::finalize(Handle->Scheduler, std::nothrow);
+}
+
+TYearRange ReadYears(std::string_view StartYearText, std::string_view YearCountText)
+{
+    return YearsFrom(ValInt(Trim(StartYearText)), ValInt(Trim(YearCountText)));
+}
+
+void EasterTableRun(const TYearRange& Years, TRunProgress* Progress, const TTableOutput& Output,
+    const TRunOptions& Options)
+{
+    TRunProgress unwatched;
+    TRunProgress& progress = Progress ? *Progress : unwatched;
+    const std::unique_ptr<TTableLayout> layout
+        = NewTableLayout(Output.Kind, Options.EquinoxEveryYear);
+    const int threads = Options.Threads > 0 ? static_cast<int>(Options.Threads)
+                                            : tbb::info::default_concurrency();
+
+    TTextFile out
+        = Output.StandardOutput ? TTextFile(TStandardOutput {}) : TTextFile(Output.FileName);
+    out.SetStop(&progress.Stop);
+    try {
+        out.Rewrite();
+        CheckRoom(out, Years, *layout);
+        out.Write(layout->Header());
+        TRowPipeline(*layout, Years, out, progress).Run(threads);
+    } catch (const std::bad_alloc&) {
+        throw ENotEnoughMemory("Not enough memory to compute the table for \"" + out.Path() + "\"");
+    }
+    // A stop before the table takes its place: the unfinished file goes
+    // with out, and the earlier one stays (Commit decides when it is too
+    // late).
+    if (progress.Stop.Requested())
+        throw EAbort();
+    out.Commit();
+}

@@ -1,0 +1,112 @@
+#include "Lumak3Unit1.h"
+
+#include "Equinox.h"
+#include "Lumak3Unit2.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+// Mean new moon of lunation 0 (Julian date), the mean synodic month in days,
+// and the mean lunations in a year, with lunation 0 in 1900.
+// Reference: J. Meeus, Astronomical Formulae for Calculators, ch. 32.
+constexpr double NewMoon0 = 2415020.75933;
+constexpr double SynodicMonth = 29.53058868;
+constexpr double LunationsPerYear = 12.3685;
+constexpr int LunationYear0 = 1900;
+
+// The rest of a year's computation, from the start of its equinox window on.
+// Equinox() gives the window's sample; it is asked for only when the choice
+// of the new moon depends on it, and r.EQ stays NaN otherwise.
+template <class TEquinox>
+TEasterDay EasterDayFrom(const int& Year, double start, TEquinox&& Equinox)
+{
+    TEasterDay r {};
+    r.EQ = std::numeric_limits<double>::quiet_NaN();
+
+    r.Leap = PositiveMod(Year, 400) == 0 ? 1
+        : PositiveMod(Year, 100) == 0    ? 0
+        : PositiveMod(Year, 4) == 0      ? 1
+                                         : 0;
+
+    // The first mean new moon after the end of February.  The lunation count
+    // is floored: before 1900 it is negative, and truncation would land one
+    // lunation late.  Far from 1900 it needs more than 32 bits.
+    // f, the part of the year gone at the end of February: (leap + 59) / (leap + 365).
+    constexpr double partGone[] = { 59.0 / 365.0, 60.0 / 366.0 };
+    const double f = partGone[r.Leap];
+    const auto k
+        = static_cast<std::int64_t>(Floor((Year + f - LunationYear0) * LunationsPerYear)) + 1;
+    r.NM = NewMoon0 + SynodicMonth * static_cast<double>(k);
+    // A new moon whose full moon falls before the equinox gives way to the
+    // next.  The equinox sample is one of the window's, from start to
+    // start + 7 days at the most: a full moon outside that span settles the
+    // choice without it.  The mean lunation drifts from the calendar by a
+    // day in some 150 years, so outside the millennia around 1900 it always
+    // does.
+    const double fullMoon = r.NM + 14;
+    bool giveWay = fullMoon < start;
+    if (!giveWay && fullMoon < start + EquinoxWindowDays) {
+        r.EQ = Equinox();
+        giveWay = fullMoon < r.EQ;
+    }
+    if (giveWay)
+        r.NM += SynodicMonth;
+    const double J1 = JulianDate(0, 0, 0, 1, 1, Year, 0, 0);
+    r.D = static_cast<std::int64_t>(Floor(r.NM - J1)) + 1;
+
+    // Weekday key, from the year terms of Zeller's congruence (Chr. Zeller,
+    // Acta Mathematica 9, 1887): the days of the year congruent to 2 - w
+    // modulo 7 are Sundays.  Century and its quarter are floored, so that
+    // 100 c + y = Year for negative years too.
+    const std::int64_t c = FloorDiv(Year, 100);
+    const int y = PositiveMod(Year, 100);
+    std::int64_t w = FloorMod(y / 4 + y + FloorDiv(c, 4) - 2 * c, 7) + 1;
+    if (r.Leap == 1)
+        w -= 1;
+    r.E = FloorMod(2 - w - r.D, 7) + r.D + 14;
+    return r;
+}
+
+} // namespace
+
+TEasterDay EasterDayOfYear(const int& Year)
+{
+    const double start = EquinoxWindowStart(Year);
+    const double EQ = EquinoxScan(start);
+    TEasterDay r = EasterDayFrom(Year, start, [EQ] { return EQ; });
+    r.EQ = EQ;
+    return r;
+}
+
+TEasterDay EasterDayOfYearInRun(const int& Year)
+{
+    const double start = EquinoxWindowStart(Year);
+    return EasterDayFrom(Year, start, [start] { return EquinoxScan(start); });
+}
+
+TCivilDate DateOfEasterDay(const int& Year, const TEasterDay& Day)
+{
+    // Days of a common year before each month, and after the last.
+    static constexpr std::array<std::int64_t, 13> before
+        = { 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365 };
+    const auto daysBefore = [&](std::size_t month) { // month 0 .. 12
+        return before[month] + (month >= 2 ? Day.Leap : 0);
+    };
+    if (Day.E >= 1 && Day.E <= daysBefore(12)) {
+        std::size_t month = 0;
+        while (Day.E > daysBefore(month + 1))
+            ++month;
+        return { Year, static_cast<int>(month + 1), static_cast<int>(Day.E - daysBefore(month)) };
+    }
+    return CivilFromDays(DaysFromCivil(Year, 1, 1) + Day.E - 1);
+}
+
+TEasterDate EasterDate(const int& Year)
+{
+    const TCivilDate date = DateOfEasterDay(Year, EasterDayOfYearInRun(Year));
+    return { date.Day, MonthName(date.Month) };
+}

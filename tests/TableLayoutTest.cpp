@@ -1,0 +1,65 @@
+// The tables' layouts: the least size a table can take, which the room
+// check uses, and the bounds that every table written keeps within.
+#include "TableLayout.h"
+#include "ScratchDir.h"
+#include "TableRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+TEST(TableLayout, LeastSizeCountsTheShortestRows)
+{
+    const std::unique_ptr<TTableLayout> layout = NewTableLayout(TTableKind::Easter);
+    // The fixture's two rows end in "March" and "April", two letters longer
+    // than the shortest month name.
+    const auto fixture
+        = static_cast<std::uint64_t>(ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ").size());
+    EXPECT_EQ(layout->Size({ 2024, 2025 }).Least, fixture - 2 * 2);
+    // -12 .. 12: years of 3, 2, 1 and 2 characters (3, 9, 10 and 3 of them),
+    // 43 characters in all, 20 more for each row, and the 206-byte header.
+    EXPECT_EQ(layout->Size({ -12, 12 }).Least, 43 + 25 * 20 + 206u);
+    // The whole 32-bit range: 2^32 rows of 20 bytes and the 206-byte
+    // header, the year's digits (0 to 9 one each, 10 to 99 two, ..., and the
+    // 2,147,483,648 ten-digit years twice over with the negatives) and
+    // 2^31 minus signs; summed by a separate program.
+    EXPECT_EQ(layout->Size({ INT32_MIN, INT32_MAX }).Least, 128774280523u);
+    // At the most each month's name is as long as "September", 6 letters
+    // more than "May".
+    EXPECT_EQ(layout->Size({ INT32_MIN, INT32_MAX }).Most, 128774280523u + 6 * (1ull << 32));
+}
+
+// Tables written whole, of both kinds, near 1900 and where a far year's
+// Easter falls in any month: within their bounds, the header first, and no
+// row longer than the layout allows.
+TEST(TableLayout, TablesWrittenKeepWithinTheirBounds)
+{
+    const TScratchDir scratch;
+    const TYearRange ranges[] = { { 1950, 2050 }, { -12, 12 }, { 1000000, 1003000 },
+        { -2000003000, -2000000000 }, { INT32_MAX - 100, INT32_MAX } };
+    for (const TTableKind kind : { TTableKind::Easter, TTableKind::Compare }) {
+        const std::unique_ptr<TTableLayout> layout = NewTableLayout(kind);
+        TTableOutput output;
+        output.Kind = kind;
+        for (const TYearRange& years : ranges) {
+            SCOPED_TRACE(std::to_string(years.First) + " .. " + std::to_string(years.Last));
+            EasterTableRun(years, nullptr, output);
+            const std::string table = ReadFile(ResultFileName);
+            const TSizeBounds bounds = layout->Size(years);
+            EXPECT_LE(bounds.Least, table.size());
+            EXPECT_GE(bounds.Most, table.size());
+            ASSERT_EQ(table.substr(0, layout->Header().size()), layout->Header());
+            for (std::size_t row = layout->Header().size(), end = 0; row < table.size();
+                 row = end + 2) {
+                end = table.find("\r\n", row);
+                ASSERT_NE(end, std::string::npos);
+                ASSERT_LE(end + 2 - row, layout->RowMax()) << table.substr(row, end - row);
+            }
+        }
+    }
+}
+
+} // namespace
