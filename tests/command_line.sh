@@ -2,7 +2,7 @@
 # The command line, one table of cases: arguments, the exit status, what
 # standard output and standard error hold, and the file left behind; then
 # SIGINT and SIGTERM during a run.
-#   command_line.sh PROGRAM FIXTURES-DIR [EMULATOR]
+#   command_line.sh PROGRAM FIXTURES-DIR VERSION [EMULATOR]
 # With an emulator (Wine, for the Windows build: its console program) the
 # program runs under it, and the cases that need POSIX signals or a
 # terminal are left out; names beyond ASCII are tested there.  Long
@@ -11,7 +11,8 @@
 set -uo pipefail
 program=$(realpath "$1")
 fixtures=$(realpath "$2")
-emulator=${3:-}
+version=$3
+emulator=${4:-}
 slow=${SLOW_WRITES_LIBRARY:?the slow-writes library of the Linux build}
 # The address sanitizer's runtime wants to come first; the library it is
 # preloaded beside is plain C.
@@ -63,7 +64,7 @@ cases=(
   "help after a stray argument|extra --help|0|~  -f, --first=YEAR||earlier"
   "help before an unknown option|--help --bogus|0|~  -f, --first=YEAR||earlier"
   "help amid the options of a run|--write -f 2024 -h -n 1|0|~  -f, --first=YEAR||earlier"
-  "version and licence|--version|0|~lumak3 1.0.0||earlier"
+  "version and licence|--version|0|~lumak3 $version||earlier"
   "first year not a whole number|--write --first 12abc|2||~lumak3: --first: \"12abc\" is not a whole number from -2147483648 to 2147483647|earlier"
   "count beyond 32 bits|--write --count 99999999999|2||~lumak3: --count: \"99999999999\" is not a whole number from -2147483648 to 2147483647|earlier"
   "count with letters after it|--write --count=5x|2||~lumak3: --count: \"5x\" is not|earlier"

@@ -3,12 +3,13 @@
 # OPTIONS lists and that the bash completion offers: each of them in both,
 # and nothing else in either.  Options that take a value take one in all
 # three.
-#   help_agreement.sh PROGRAM [MANUAL-PAGE [COMPLETION]]
-#       (defaults: packaging/lumak3.1 and packaging/lumak3.bash-completion)
+#   help_agreement.sh PROGRAM MANUAL-PAGE [COMPLETION]
+#       (the manual page as the build makes it; the completion by default
+#       packaging/lumak3.bash-completion)
 set -uo pipefail
 program=$1
 packaging=$(cd "$(dirname "$0")/../packaging" && pwd)
-manual=${2:-$packaging/lumak3.1}
+manual=$2
 completion=${3:-$packaging/lumak3.bash-completion}
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=$((failed + 1)); }
