@@ -1,3 +1,4 @@
+// The pace of a run, its text for a person, and the watcher of a run.
 #include "RunPace.h"
 
 #include "SysUtils.h"

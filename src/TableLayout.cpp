@@ -1,3 +1,5 @@
+// The two tables of the text kind, LUMAK3.REZ and the compare table: their
+// headers, their rows written in place and their sizes.
 #include "TableLayout.h"
 
 #include "ChurchEaster.h"

@@ -1,3 +1,5 @@
+// The table run: the room checked, the header, the rows computed in chunks
+// on oneTBB's ordered pipeline and written in order, and the commit.
 #include "TableRun.h"
 
 #include "SysUtils.h"

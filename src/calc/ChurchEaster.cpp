@@ -1,3 +1,4 @@
+// The churches' Easter by their computus, in Meeus' arithmetic.
 #include "ChurchEaster.h"
 
 #include <cstdint>

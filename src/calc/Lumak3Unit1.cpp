@@ -1,3 +1,4 @@
+// The astronomical Easter day of a year, and its calendar date.
 #include "Lumak3Unit1.h"
 
 #include "Equinox.h"
