@@ -7,6 +7,7 @@
 #include "RunPace.h"
 #include "SysUtils.h"
 #include "TableRun.h"
+#include "TextFile.h"
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +21,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #ifndef LUMAK3_VERSION
@@ -204,9 +206,11 @@ TCommand Parse(const std::vector<std::string>& arguments)
 // the end.  Without a thread to spare, the run goes on without the line.
 class TProgressLine {
 public:
-    TProgressLine(const TRunProgress& AProgress, const TYearRange& AYears, bool ATerminal)
+    TProgressLine(const TRunProgress& AProgress, const TYearRange& AYears, std::string AFileName,
+        bool ATerminal)
         : Progress(AProgress)
         , Years(AYears)
+        , FileName(std::move(AFileName))
     {
         if (!ATerminal)
             return;
@@ -234,7 +238,7 @@ public:
 private:
     void Watch()
     {
-        TRunWatch watch(Progress, Years);
+        TRunWatch watch(Progress, Years, FileName);
         std::unique_lock lock(Lock);
         while (!Wake.wait_for(lock, ProgressTick, [this] { return Done; })) {
             watch.Tick();
@@ -247,6 +251,7 @@ private:
 
     const TRunProgress& Progress;
     const TYearRange Years;
+    const std::string FileName;
     bool Shown = false;
     bool Done = false;
     std::mutex Lock;
@@ -259,6 +264,9 @@ int Write(const TCommand& command)
     // Static: a stop request sets it whenever it comes.
     static TRunProgress progress;
     CatchStopRequests(&progress.Stop);
+    // The program ends once the run has: what a stopped run wrote is freed
+    // apart, not in the user's way.
+    TTextFile::FreeDiscardsApart();
     if (command.Output.StandardOutput)
         EndQuietlyWhenOutputCloses();
     TRunThreads threads;
@@ -270,7 +278,7 @@ int Write(const TCommand& command)
         // the line would land among its rows.
         const bool terminal
             = IsTerminal(stderr) && !(command.Output.StandardOutput && IsTerminal(stdout));
-        const TProgressLine line(progress, years, terminal);
+        const TProgressLine line(progress, years, command.Output.FileName, terminal);
         EasterTableRun(years, &progress, command.Output);
     } catch (const EAbort&) {
         stopped = true; // by a signal: the earlier file is kept

@@ -21,7 +21,7 @@ public:
     TProgressView(TRunProgress& AProgress, const TYearRange& AYears)
         : Progress(AProgress)
         , Years(AYears)
-        , Watch(AProgress, AYears)
+        , Watch(AProgress, AYears, ResultFileName)
     {
     }
 
@@ -130,12 +130,16 @@ void TEasterForm::Button1Click(TObject* /*Sender*/)
 {
     // The years as the texts stand at Start.
     const TYearRange years = ReadYears(Edit1->Text(), Edit2->Text());
-    TRunProgress progress;
-    Running = &progress;
+    // Shared with the run, which a stop lets go to end on its own: the
+    // window answers at once, however long the file system takes to free
+    // what was written.
+    const auto progress = std::make_shared<TRunProgress>();
+    Running = progress.get();
     try {
         const TBusyCursor busy;
-        TProgressView view(progress, years);
-        RunInBackground([&] { EasterTableRun(years, &progress); }, [&] { view.Tick(); });
+        TProgressView view(*progress, years);
+        RunInBackground([progress, years] { EasterTableRun(years, progress.get()); },
+            [&] { view.Tick(); }, [progress] { return progress->Stop.Requested(); });
     } catch (...) {
         EndRun();
         throw;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 std::string ProgressText(std::int64_t Done, std::int64_t Total, double SecondsLeft)
 {
@@ -42,10 +43,11 @@ double TRunPace::SecondsLeft(std::int64_t Total) const
     return static_cast<double>(std::max<std::int64_t>(Total - last.Done, 0)) / perSecond;
 }
 
-TRunWatch::TRunWatch(
-    const TRunProgress& AProgress, const TYearRange& AYears, TClock::time_point AStarted)
+TRunWatch::TRunWatch(const TRunProgress& AProgress, const TYearRange& AYears,
+    std::string AFileName, TClock::time_point AStarted)
     : Progress(AProgress)
     , Years(AYears)
+    , FileName(std::move(AFileName))
     , Started(AStarted)
 {
 }
@@ -65,5 +67,10 @@ int TRunWatch::Percent() const
 
 std::string TRunWatch::Text() const
 {
+    if (Progress.WaitingForRoom)
+        return "waiting for a stopped run to free the room this table needs";
+    if (Progress.WaitingForLock)
+        return "all " + FormatThousands(Years.Count())
+            + " years computed, waiting for another program's lock on " + FileName + " to go";
     return ProgressText(Done, Years.Count(), Pace.SecondsLeft(Years.Count()));
 }

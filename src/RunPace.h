@@ -41,14 +41,15 @@ private:
 };
 
 // The watcher of a run: nothing for a run shorter than ShowDelay, then how
-// far it has come and the time left at its recent pace.  Ticked from one
-// thread, which shows what it says.
+// far it has come and the time left at its recent pace, or what it waits
+// for.  Ticked from one thread, which shows what it says.
 class TRunWatch {
 public:
     // A run shorter than this shows nothing.
     static constexpr std::chrono::milliseconds ShowDelay { 500 };
 
-    TRunWatch(const TRunProgress& Progress, const TYearRange& Years,
+    // FileName: the table's, as the user named it.
+    TRunWatch(const TRunProgress& Progress, const TYearRange& Years, std::string FileName,
         std::chrono::steady_clock::time_point Started = std::chrono::steady_clock::now());
 
     // Notes the run's progress at Now, on the steady clock.
@@ -60,7 +61,9 @@ public:
         return DueValue;
     }
     // The share of the years done, 0 to 100, and the text of it all, as of
-    // the last tick.
+    // the last tick: ProgressText's, or the wait, where the run waits for
+    // the room a stopped run frees or for another program's lock on the
+    // file.
     int Percent() const;
     std::string Text() const;
 
@@ -69,6 +72,7 @@ private:
 
     const TRunProgress& Progress;
     const TYearRange Years;
+    const std::string FileName;
     const TClock::time_point Started;
     TRunPace Pace;
     std::int64_t Done = 0;

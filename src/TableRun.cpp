@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <memory>
@@ -24,13 +25,51 @@
 
 namespace {
 
-// Refuses a table that cannot fit, before anything is written.
-void CheckRoom(const TTextFile& out, const TYearRange& years, const TTableLayout& layout)
+// The runs of this process under way, stopped ones still ending among them.
+std::atomic<int> RunsUnderWay { 0 };
+
+class TRunUnderWay {
+public:
+    TRunUnderWay()
+    {
+        ++RunsUnderWay;
+    }
+    ~TRunUnderWay()
+    {
+        --RunsUnderWay;
+    }
+    TRunUnderWay(const TRunUnderWay&) = delete;
+    TRunUnderWay& operator=(const TRunUnderWay&) = delete;
+};
+
+// How often a run that waits for the room of another looks again.
+constexpr auto RoomRetry = std::chrono::milliseconds(50);
+
+bool Fits(const TTextFile& out, std::uint64_t needed)
+{
+    const TRoom room = out.Room();
+    return needed <= room.FreeSpace && needed <= room.SizeLimit;
+}
+
+// Refuses a table that cannot fit, before anything is written.  Where
+// another run of this process is still ending, a stopped one that frees
+// what it wrote as it ends, the room is looked at again once it has.
+void CheckRoom(
+    TTextFile& out, const TYearRange& years, const TTableLayout& layout, TRunProgress& progress)
 {
     const std::uint64_t needed = layout.Size(years).Least;
-    const TRoom room = out.Room();
-    if (needed <= room.FreeSpace && needed <= room.SizeLimit)
+    if (!Fits(out, needed) && RunsUnderWay > 1) {
+        progress.WaitingForRoom = true;
+        while (RunsUnderWay > 1 && !progress.Stop.Requested())
+            std::this_thread::sleep_for(RoomRetry);
+        progress.WaitingForRoom = false;
+        if (progress.Stop.Requested())
+            throw EAbort();
+        out.Rewrite();
+    }
+    if (Fits(out, needed))
         return;
+    const TRoom room = out.Room();
     const bool limit = room.SizeLimit < room.FreeSpace;
     throw ETableTooLarge(std::string("The table of ") + FormatThousands(years.Count())
         + " years needs at least " + SizeText(needed, TRounding::Up) + ", but "
@@ -260,12 +299,14 @@ void EasterTableRun(const TYearRange& Years, TRunProgress* Progress, const TTabl
     const int threads = Options.Threads > 0 ? static_cast<int>(Options.Threads)
                                             : tbb::info::default_concurrency();
 
+    const TRunUnderWay underWay;
     TTextFile out
         = Output.StandardOutput ? TTextFile(TStandardOutput {}) : TTextFile(Output.FileName);
     out.SetStop(&progress.Stop);
+    out.SetLockWaitNote(&progress.WaitingForLock);
     try {
         out.Rewrite();
-        CheckRoom(out, Years, *layout);
+        CheckRoom(out, Years, *layout, progress);
         out.Write(layout->Header());
         TRowPipeline(*layout, Years, out, progress).Run(threads);
     } catch (const std::bad_alloc&) {

@@ -22,12 +22,18 @@ inline constexpr const char* ResultFileName = "LUMAK3.REZ";
 // then YearsFrom.
 TYearRange ReadYears(std::string_view StartYearText, std::string_view YearCountText);
 
-// How far a table run has come, and its stop.  The run writes the count;
-// whoever watches it, from any thread, reads it and may ask the run to stop,
-// until the new table is being put in place (Stop's point of no return).
+// How far a table run has come, what it waits for, and its stop.  The run
+// writes the count and its waits; whoever watches it, from any thread,
+// reads them and may ask the run to stop, until the new table is being put
+// in place (Stop's point of no return).
 struct TRunProgress {
     TStopSwitch Stop;
     std::atomic<std::int64_t> YearsDone { 0 }; // rows written so far
+    // Before any row: the table fits only in the room that a stopped run,
+    // still ending, frees as it ends.
+    std::atomic<bool> WaitingForRoom { false };
+    // Once every row is written: another program holds a lock on the file.
+    std::atomic<bool> WaitingForLock { false };
 };
 
 // A table that cannot fit where it would be written: nothing was written.
@@ -93,7 +99,8 @@ private:
 //      finishes.
 //   2. Raises ETableTooLarge, before writing anything, when even the
 //      smallest size the table can take exceeds the free space or the
-//      file-size limit; EInOutError on any failure to create, write, sync,
+//      file-size limit (where it fits once another run of this process,
+//      stopped, has freed what it wrote, it waits for that first); EInOutError on any failure to create, write, sync,
 //      close or put the file in place; ENotEnoughMemory where the memory
 //      it needs cannot be had; EAbort when Progress's stop is honoured.
 //   3. Where no other thread can be made, the years are computed on the

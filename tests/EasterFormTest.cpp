@@ -4,6 +4,7 @@
 #include "FormsNative.h"
 #include "Lumak3Unit1Form.h"
 #include "NativeLook.h"
+#include "Process.h"
 #include "ScratchDir.h"
 #include "SlowTable.h"
 #include "TableRun.h"
@@ -94,6 +95,9 @@ class EasterFormTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        // The moment after an earlier case's run, whose input is dropped,
+        // is over.
+        ASSERT_TRUE(QTest::qWaitFor([] { return !NativeDroppingInput(); }, 30000));
         form = new TEasterForm(nullptr);
         form->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
@@ -102,6 +106,9 @@ protected:
     }
     void TearDown() override
     {
+        // A stopped run still ending writes nothing more, and is gone
+        // before the next case.
+        WaitForReleasedWork();
         delete form;
     }
     QDialog* window() const
@@ -120,6 +127,8 @@ protected:
     // Does what starts a run and returns the box the run ended with.
     BoxSeen StartExpectingBox(const std::function<void()>& start)
     {
+        // Not in the moment after an earlier run, whose input is dropped.
+        EXPECT_TRUE(QTest::qWaitFor([] { return !NativeDroppingInput(); }, 30000));
         BoxSeen seen;
         DismissNextBox(seen);
         start();
@@ -476,6 +485,7 @@ TEST_F(EasterFormTest, EachWayToEndALongRunKeepsTheEarlierTable)
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !NativeDroppingInput(); }, 30000));
         std::ofstream(ResultFileName, std::ios::binary) << EarlierTable;
         edit(form->Edit1)->setText(FarFirstYear);
         edit(form->Edit2)->setText(FarYearCount);
@@ -521,13 +531,20 @@ TEST_F(EasterFormTest, EachWayToEndALongRunKeepsTheEarlierTable)
 
         edit(form->Edit1)->setText("2024");
         edit(form->Edit2)->setText("1");
-        BoxSeen none;
-        const QPointer<QTimer> watching = DismissNextBox(none);
-        QTest::keyClick(edit(form->Edit1), Qt::Key_Return);
-        QTest::qWait(400);
-        EXPECT_FALSE(none.shown) << none.text.toStdString();
-        delete watching;
-        EXPECT_EQ(ReadFile(ResultFileName), EarlierTable);
+        // Enter in the moment after the stop, while it lasts, starts nothing
+        // (on a machine so busy that it is over already, there is nothing to
+        // look at); a moment later it starts a run again.
+        if (NativeDroppingInput()) {
+            BoxSeen none;
+            const QPointer<QTimer> watching = DismissNextBox(none);
+            QTest::keyClick(edit(form->Edit1), Qt::Key_Return);
+            ASSERT_TRUE(QTest::qWaitFor([] { return !NativeDroppingInput(); }, 30000));
+            QTest::qWait(100);
+            EXPECT_FALSE(none.shown) << none.text.toStdString();
+            delete watching;
+            EXPECT_EQ(ReadFile(ResultFileName), EarlierTable);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([] { return !NativeDroppingInput(); }, 30000));
         const BoxSeen box = PressExpectingBox(edit(form->Edit1), Qt::Key_Return);
         EXPECT_EQ(box.text, "Finished");
         EXPECT_EQ(ReadFile(ResultFileName), ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ"));
@@ -540,7 +557,6 @@ TEST_F(EasterFormTest, EachWayToEndALongRunKeepsTheEarlierTable)
 // earlier table.
 TEST_F(EasterFormTest, StartPressedByAssistiveTechnologyDuringARunStartsNothing)
 {
-    QTest::qWait(400); // the moment after an earlier test's run, whose input is dropped
     std::ofstream(ResultFileName, std::ios::binary) << EarlierTable;
     edit(form->Edit1)->setText(FarFirstYear);
     edit(form->Edit2)->setText(FarYearCount);
@@ -593,7 +609,6 @@ TEST_F(EasterFormTest, StartPressedByAssistiveTechnologyDuringARunStartsNothing)
 // follows, and the window stays until the session closes it.
 TEST_F(EasterFormTest, SessionEndDuringARunStopsIt)
 {
-    QTest::qWait(400); // the moment after an earlier test's run, whose input is dropped
     std::ofstream(ResultFileName, std::ios::binary) << EarlierTable;
     edit(form->Edit1)->setText(FarFirstYear);
     edit(form->Edit2)->setText(FarYearCount);
@@ -626,8 +641,6 @@ TEST_F(EasterFormTest, SessionEndDuringARunStopsIt)
 // answers it; the repeats start no other run.
 TEST_F(EasterFormTest, HeldEnterStartsOneRun)
 {
-    // The moment after an earlier test's run, whose input is dropped.
-    QTest::qWait(400);
     int boxes = 0; // "Finished" boxes that came
     bool boxUp = false;
     bool answered = false;
@@ -699,6 +712,7 @@ TEST_F(EasterFormTest, StatusLineChangesAboutOnceASecond)
     });
     QTest::keyClick(edit(form->Edit1), Qt::Key_Return);
     watch.stop();
+    WaitForReleasedWork(); // before its reader goes
     ASSERT_TRUE(seen.boxShown);
     // Once when the box shows and about every second after that: a change
     // every 50 ms tick would be some sixty, and come 50 ms apart.
@@ -811,10 +825,11 @@ TEST(DialogFrame, OnWaylandTitleAndCloseBoxOnly)
     poll.stop();
     EXPECT_EQ(progressBoxes, 1);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    WaitForReleasedWork(); // before its reader goes
 
     // The form's close box closes it as the title bar's would (once the
     // moment after a run, whose input is dropped, has passed).
-    QTest::qWait(1000);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !NativeDroppingInput(); }, 30000));
     QSignalSpy finished(window, &QDialog::finished);
     QTest::mouseClick(formBoxes[0], Qt::LeftButton);
     EXPECT_EQ(finished.count(), 1);
@@ -826,6 +841,9 @@ TEST(DialogFrame, OnWaylandTitleAndCloseBoxOnly)
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // As the program: a reader of the table that goes away makes a write
+    // fail, and ends nothing.
+    GuardNewFiles();
     // Off screen unless told otherwise: no display is needed.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

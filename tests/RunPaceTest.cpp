@@ -73,7 +73,7 @@ TEST(RunWatch, ShowsNothingForHalfASecondThenTheShareAndTheTimeLeft)
     using namespace std::chrono_literals;
     TRunProgress progress;
     const auto started = std::chrono::steady_clock::now();
-    TRunWatch watch(progress, { 1, 1000 }, started);
+    TRunWatch watch(progress, { 1, 1000 }, "LUMAK3.REZ", started);
     watch.Tick(started + 499ms);
     EXPECT_FALSE(watch.Due());
     progress.YearsDone = 100;
@@ -89,6 +89,16 @@ TEST(RunWatch, ShowsNothingForHalfASecondThenTheShareAndTheTimeLeft)
     watch.Tick(started + 1499ms);
     EXPECT_EQ(watch.Percent(), 50);
     EXPECT_EQ(watch.Text(), "500 of 1,000 years, 50 %, about 1 s left");
+
+    // What the run waits for, said plainly.
+    progress.WaitingForRoom = true;
+    EXPECT_EQ(watch.Text(), "waiting for a stopped run to free the room this table needs");
+    progress.WaitingForRoom = false;
+    progress.YearsDone = 1000;
+    progress.WaitingForLock = true;
+    watch.Tick(started + 1600ms);
+    EXPECT_EQ(watch.Text(),
+        "all 1,000 years computed, waiting for another program's lock on LUMAK3.REZ to go");
 }
 
 } // namespace

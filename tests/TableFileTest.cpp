@@ -881,7 +881,7 @@ TEST_F(TableFile, InPlaceWaitsForAnotherProgramsLockAndAStopThenKeepsTheEarlierT
         TLockingProgram other;
         ASSERT_GT(other.Pid, 0) << "the other program could not lock the file";
         TRunOnThread run(ReadYears("2024", "1"));
-        run.WaitPastItsRows();
+        ASSERT_TRUE(run.WaitForTheLock()) << "the run does not say that it waits for the lock";
         EXPECT_FALSE(run.Ended.load());
         EXPECT_TRUE(Holds(ResultFileName, Earlier));
         if (stopped)
@@ -896,10 +896,12 @@ TEST_F(TableFile, InPlaceWaitsForAnotherProgramsLockAndAStopThenKeepsTheEarlierT
     }
 }
 
-TEST_F(TableFile, StopDuringTheCommitComesTooLate)
+// A stop asked for at the final sync: by rename, the sync of the new file,
+// which has not yet begun to take the name, so the stop is honoured and the
+// earlier table stays; in place, the sync of the final copy over the file,
+// which is past its point of no return, so the run completes.
+TEST_F(TableFile, StopAtTheFinalSyncIsHonouredUntilTheTableTakesItsPlace)
 {
-    // Asked for at the sync of the new file (by rename) or of the final
-    // copy (in place): the run completes, and the new table is in place.
     for (const bool inPlace : { false, true }) {
         SCOPED_TRACE(inPlace ? "in place" : "by rename");
         WriteFile(ResultFileName, Earlier);
@@ -914,9 +916,9 @@ TEST_F(TableFile, StopDuringTheCommitComesTooLate)
         } catch (const std::exception& e) {
             failure = e.what();
         }
-        EXPECT_EQ(StopAtFsyncHonoured.load(), 0) << "no stop was asked for, or it was honoured";
-        EXPECT_EQ(failure, "no error");
-        EXPECT_TRUE(Holds(ResultFileName, Fixture()));
+        EXPECT_EQ(StopAtFsyncHonoured.load(), inPlace ? 0 : 1);
+        EXPECT_EQ(failure, inPlace ? "no error" : "Operation aborted");
+        EXPECT_TRUE(Holds(ResultFileName, inPlace ? Fixture() : Earlier));
         if (inPlace) {
             EXPECT_TRUE(Holds("second.rez", Fixture()));
             fs::remove("second.rez");

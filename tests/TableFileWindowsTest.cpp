@@ -245,7 +245,7 @@ TEST_F(TableFileWindows, InPlaceWaitsForAnotherRunsLockAndAStopThenKeepsTheEarli
         ASSERT_TRUE(LockFileEx(
             other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range));
         TRunOnThread run(ReadYears("2024", "1"));
-        run.WaitPastItsRows();
+        ASSERT_TRUE(run.WaitForTheLock()) << "the run does not say that it waits for the lock";
         EXPECT_FALSE(run.Ended.load());
         EXPECT_EQ(ReadFile(ResultFileName), Earlier);
         if (stopped)

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -137,8 +139,7 @@ TEST(Toolkit, RunInBackgroundTicksWhileWorkRunsAndRaisesWhatItRaised)
         };
         std::string raised;
         try {
-            RunInBackground(
-                work, [&] { ++ticks; }, 50);
+            RunInBackground(work, [&] { ++ticks; }, {}, 50);
         } catch (const std::runtime_error& e) {
             raised = e.what();
         }
@@ -147,6 +148,27 @@ TEST(Toolkit, RunInBackgroundTicksWhileWorkRunsAndRaisesWhatItRaised)
         EXPECT_GE(ticks, c.fewestTicks) << c.workMilliseconds;
         EXPECT_LE(ticks, c.mostTicks) << c.workMilliseconds;
     }
+}
+
+// Work asked to stop, which it will: let go at the next tick, the caller
+// told with EAbort at once, while the work ends on its own.
+TEST(Toolkit, RunInBackgroundLetsStoppedWorkEndOnItsOwn)
+{
+    const auto ended = std::make_shared<std::atomic<bool>>(false);
+    const auto work = [ended] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        *ended = true;
+    };
+    int ticks = 0;
+    bool aborted = false;
+    try {
+        RunInBackground(work, [&] { ++ticks; }, [&] { return ticks >= 2; });
+    } catch (const EAbort&) {
+        aborted = true;
+    }
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(ticks, 2);
+    EXPECT_FALSE(*ended) << "the call waited for the work";
 }
 
 // The message box and the default error report: captioned with the

@@ -258,6 +258,14 @@ void TForm::Close()
     NativeCloseForm(this);
 }
 
+TWinControl* TForm::FocusedControl() const
+{
+    for (TControl* control : ControlList)
+        if (auto* w = dynamic_cast<TWinControl*>(control); w && NativeHasFocus(w->Handle()))
+            return w;
+    return nullptr;
+}
+
 bool FormMayClose(TForm* Form)
 {
     bool canClose = true;
@@ -279,7 +287,17 @@ namespace {
 std::future<void>* CurrentWork = nullptr;
 bool SessionHeld = false;
 
+// Work let go when it was stopped, still ending on its own.
+std::vector<std::future<void>> Released;
+
 } // namespace
+
+void WaitForReleasedWork()
+{
+    for (std::future<void>& work : Released)
+        work.wait();
+    Released.clear();
+}
 
 bool FormMayEndSession(TForm* Form)
 {
@@ -359,6 +377,8 @@ void TApplication::Run()
         return;
     MainForm->Show();
     NativeRunLoop(MainForm);
+    // The windows are gone from the screen; work let go still ends.
+    WaitForReleasedWork();
     DestroyComponents();
     MainForm = nullptr;
     NativeShutdown();
@@ -427,12 +447,34 @@ namespace {
 // Stop, a key held down): dropped for this long after it.
 constexpr int AfterWorkMilliseconds = 300;
 
-} // namespace
-
-void RunInBackground(
-    const std::function<void()>& Work, const std::function<void()>& OnTick, int TickMilliseconds)
+// Waits for the work, the window's messages going on and OnTick called each
+// tick, until it has ended or Release says to let it go; true for that.
+bool WaitForWork(std::future<void>& work, const std::function<void()>& OnTick,
+    const std::function<bool()>& Release, std::chrono::milliseconds tick)
 {
     using Clock = std::chrono::steady_clock;
+    const auto ended
+        = [&work] { return work.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    const auto released = [&] { return Release && Release(); };
+    auto next = Clock::now() + tick;
+    while (!ended() && !released()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
+        NativeProcessMessagesFor(static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+        if (ended() || released())
+            break;
+        if (Clock::now() >= next) {
+            Application->Dispatch(OnTick);
+            next += tick;
+        }
+    }
+    return !ended() && released();
+}
+
+} // namespace
+
+void RunInBackground(const std::function<void()>& Work, const std::function<void()>& OnTick,
+    const std::function<bool()>& Release, int TickMilliseconds)
+{
     const THandling handling;
     const std::chrono::milliseconds tick(TickMilliseconds);
     std::future<void> work;
@@ -445,7 +487,7 @@ void RunInBackground(
         return;
     }
     CurrentWork = &work;
-    // However the loop below ends, the work is no longer under way, and
+    // However the wait below ends, the work is no longer under way, and
     // what the session's end waited for is done.
     struct TWorkEnded {
         ~TWorkEnded()
@@ -455,27 +497,20 @@ void RunInBackground(
                 NativeHoldSessionEnd({});
         }
     } workEnded;
-    const auto ended
-        = [&work] { return work.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
     // Most runs end within a tick and show nothing, as if run right here.
-    if (work.wait_for(tick) != std::future_status::ready) {
-        // The forms take no keys or clicks meanwhile; windows repaint, and a
-        // box the ticks show takes input.
-        NativeHoldInput(true);
-        auto next = Clock::now() + tick;
-        while (!ended()) {
-            const auto left
-                = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
-            NativeProcessMessagesFor(static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
-            if (ended())
-                break;
-            if (Clock::now() >= next) {
-                Application->Dispatch(OnTick);
-                next += tick;
-            }
-        }
-        NativeHoldInput(false);
-        NativeDropInputFor(AfterWorkMilliseconds);
+    if (work.wait_for(tick) == std::future_status::ready) {
+        work.get();
+        return;
+    }
+    // The forms take no keys or clicks meanwhile; windows repaint, and a
+    // box the ticks show takes input.
+    NativeHoldInput(true);
+    const bool released = WaitForWork(work, OnTick, Release, tick);
+    NativeHoldInput(false);
+    NativeDropInputFor(AfterWorkMilliseconds);
+    if (released) {
+        Released.push_back(std::move(work));
+        throw EAbort();
     }
     work.get(); // raises what Work raised
 }
@@ -493,6 +528,11 @@ TProgressBox::TProgressBox(const std::string& Text, const std::string& ButtonCap
 TProgressBox::~TProgressBox()
 {
     NativeFreeProgressBox(Window);
+    // The focus back where it was, as a dialog's owner has it again when
+    // the dialog closes: the window system gives it to no control where no
+    // window manager does.
+    if (Focused)
+        NativeFocus(Focused);
 }
 
 void TProgressBox::SetPosition(int Percent)
@@ -512,6 +552,8 @@ void TProgressBox::SetButtonEnabled(bool Enabled)
 
 void TProgressBox::Show()
 {
+    if (Application->MainForm)
+        Focused = Application->MainForm->FocusedControl();
     NativeShowProgressBox(Window);
 }
 

@@ -196,6 +196,8 @@ public:
     {
         return ControlList;
     }
+    // The control that has the focus, or nullptr.
+    TWinControl* FocusedControl() const;
 
     // Asked before the form closes, by Close or by the window's close box;
     // setting CanClose to false keeps it open.
@@ -295,15 +297,21 @@ public:
 // (where a progress box may be shown or brought up to date).  The forms take
 // no keyboard or mouse input meanwhile; a modal box does.  Work must touch no
 // window.
+//
+// Once Released says so (the work was asked to stop, and will), it returns
+// at once, raising EAbort, and the work ends on its own: Work must own what
+// it uses.  Its error is not seen, and the application waits for it before
+// it ends, once its windows have closed.
 void RunInBackground(const std::function<void()>& Work, const std::function<void()>& OnTick,
-    int TickMilliseconds = 50);
+    const std::function<bool()>& Released = {}, int TickMilliseconds = 50);
 
 // A modal box for work that runs on another thread: a text, a progress bar
 // (0 to 100 %; screen readers read the text as its name, and its value), a
 // status line and one button.  The button, Escape and the box's close button all call OnStop;
-// the box stays until it is destroyed.  Captioned with the application's
-// title and centred on the main form; while it shows, the pointer tells that
-// the program is busy but takes input.
+// the box stays until it is destroyed, and the control of the main form
+// that had the focus when it showed has it again.  Captioned with the
+// application's title and centred on the main form; while it shows, the
+// pointer tells that the program is busy but takes input.
 class TProgressBox {
 public:
     TProgressBox(const std::string& Text, const std::string& ButtonCaption);
@@ -324,4 +332,5 @@ public:
 
 private:
     THandle Window = nullptr;
+    TWinControl* Focused = nullptr; // of the main form, when the box showed
 };

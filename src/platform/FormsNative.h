@@ -82,7 +82,10 @@ void NativeSetLabelFor(TLabel* Label, TWinControl* Control);
 void NativeSetTabOrder(const std::vector<TWinControl*>& Controls);
 // Gives the control the focus; while its form is hidden, the control takes
 // the focus when the form is shown, or nothing happens (Show gives it then).
+// The form is made the active window too, without a window manager as well.
 void NativeFocus(TWinControl* Control);
+// Whether the control has the focus.
+bool NativeHasFocus(THandle Control);
 
 // ---- Boxes and the pointer
 
@@ -123,6 +126,9 @@ void NativeHoldInput(bool Hold);
 // Drops the input queued now and what arrives for this long, but a box
 // shown meanwhile takes input at once.
 void NativeDropInputFor(int Milliseconds);
+// Whether input to the forms is held back or dropped now: for the tests,
+// which wait until it is taken again.
+bool NativeDroppingInput();
 
 // ---- The events, dispatched here
 
@@ -143,3 +149,6 @@ bool FormMayEndSession(TForm* Form);
 void SessionEnds();
 // The progress box's button, Escape or close box: its OnStop, through Dispatch.
 void ProgressStopped(TProgressBox* Box);
+// Returns once the work let go after a stop (RunInBackground) has ended: the
+// application's end waits so, and the tests do between cases.
+void WaitForReleasedWork();

@@ -201,6 +201,16 @@ void TTextFile::SetStop(TStopSwitch* stop)
     Stop = stop;
 }
 
+void TTextFile::SetLockWaitNote(std::atomic<bool>* note)
+{
+    LockWaitNote = note;
+}
+
+void TTextFile::FreeDiscardsApart()
+{
+    NativeFreeDiscardsApart();
+}
+
 void TTextFile::Rewrite()
 {
     Cancel();
@@ -302,7 +312,17 @@ void TTextFile::OpenStagingInPlace()
 // system keeps no locks the copy goes on, as a plain write would.
 void TTextFile::LockTarget(bool made)
 {
+    struct TWaitNoted {
+        std::atomic<bool>* Note;
+        ~TWaitNoted()
+        {
+            if (Note)
+                *Note = false;
+        }
+    } noted { LockWaitNote };
     while (Native->LockTarget() == TNativeFile::WouldBlock) {
+        if (LockWaitNote)
+            *LockWaitNote = true;
         if (Stop && Stop->Requested()) {
             if (made)
                 Native->RemoveMadeTarget();
@@ -396,12 +416,14 @@ void TTextFile::Commit()
 }
 
 // The new file reaches the disk, gets its lasting name (from then until the
-// rename, exit and the ending signals remove it), and replaces the file.
+// rename, exit and the ending signals remove it), and replaces the file.  A
+// stop during the sync is still honoured: the name is the point of no
+// return.
 void TTextFile::CommitByRename()
 {
-    PassPointOfNoReturn();
     if (const int error = Native->Sync(TFileRole::New))
         Fail("syncing", error);
+    PassPointOfNoReturn();
     if (const int error = Native->NameNew())
         Fail("replacing", error);
     if (const int error = Native->CloseNew())

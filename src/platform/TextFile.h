@@ -7,6 +7,7 @@
 
 #include "SysUtils.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -97,6 +98,17 @@ public:
     // a stop is requested, and so does Commit until the new content starts
     // to take the file's place, its point of no return.
     void SetStop(TStopSwitch* stop);
+    // While Commit waits for another program's lock on the file, *note is
+    // true.
+    void SetLockWaitNote(std::atomic<bool>* note);
+
+    // For a program that ends once a run of it is stopped (the command
+    // line): from now on, the new content that a stopped or failed save
+    // leaves, which the file system may take seconds to free once much of
+    // it has reached the disk, is freed by a process of its own, so that
+    // this one can end at once.  An unnamed file goes whenever that process
+    // ends, killed too.  Windows frees a new file at once: nothing to do.
+    static void FreeDiscardsApart();
 
     // Opens the file and chooses the way its new content is saved; the
     // earlier content is untouched until Commit.
@@ -111,8 +123,9 @@ public:
     void WriteLn(std::string_view text);
     // Flushes what is buffered and puts the new content in place of the
     // earlier one.  Raises EAbort, the earlier content kept, where the stop
-    // came before the point of no return: by rename, before the new file
-    // is synced; in place, before the lock on the file is had; directly,
+    // came before the point of no return: by rename, before the new file,
+    // synced, starts to take the file's name (a stop during the sync is
+    // honoured); in place, before the lock on the file is had; directly,
     // before the file is closed.
     void Commit();
     // Discards the new content: the earlier content stays, and no new file.
@@ -145,6 +158,7 @@ private:
     std::uint64_t Written = 0; // bytes of the new content written so far
     std::uint64_t WrittenBack = 0; // of those, the ones sent on to the disk
     TStopSwitch* Stop = nullptr;
+    std::atomic<bool>* LockWaitNote = nullptr;
     std::unique_ptr<char[]> Buffer;
     std::size_t Used = 0;
 };

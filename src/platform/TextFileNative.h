@@ -213,6 +213,9 @@ int TryRandomNames(const std::function<int(const std::string& name)>& Try, int T
 
 // ---- What each half supplies besides
 
+// See TTextFile::FreeDiscardsApart.
+void NativeFreeDiscardsApart();
+
 // A name as messages give it: absolute.
 std::string AbsolutePathOf(const std::string& fileName);
 

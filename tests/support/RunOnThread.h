@@ -30,13 +30,13 @@ public:
     TRunOnThread(const TRunOnThread&) = delete;
     TRunOnThread& operator=(const TRunOnThread&) = delete;
 
-    // Waits until the run has written its rows (5 s at the most), then a
-    // moment more, in which a run that is not held would end.
-    void WaitPastItsRows()
+    // Waits until the run says that it waits for another program's lock on
+    // the file (30 s at the most); false where it does not.
+    bool WaitForTheLock()
     {
-        for (int i = 0; i < 5000 && Progress.YearsDone < 2; ++i)
+        for (int i = 0; i < 30000 && !Progress.WaitingForLock && !Ended; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return Progress.WaitingForLock;
     }
 
     void Join()

@@ -7,6 +7,7 @@
 #include "SysUtils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,36 @@ namespace {
 constexpr int PollMilliseconds = 50;
 
 using namespace Posix;
+
+// Whether discarded new content is freed by a process of its own.
+std::atomic<bool> DiscardsApart { false };
+
+// Smaller files are freed at once: apart, only those that the file system
+// may take a noticeable time over.
+constexpr std::uint64_t FreedApartFrom = 64 << 20;
+
+// Closes a descriptor of discarded new content.  Apart, a child process of
+// its own holds the file, closes every other descriptor (so that no pipe
+// or terminal waits for it), and frees the file as it ends; this process's
+// close is then quick.  Without a process to spare, the file is freed here.
+void CloseDiscarded(int& fd) noexcept
+{
+    struct stat st { };
+    if (fd >= 0 && DiscardsApart && ::fstat(fd, &st) == 0
+        && static_cast<std::uint64_t>(st.st_blocks) * 512 >= FreedApartFrom) {
+        if (const pid_t pid = ::fork(); pid == 0) {
+            ::setsid();
+            const auto at = static_cast<unsigned>(fd);
+            if ((at > 0 && ::close_range(0, at - 1, 0) != 0) || ::close_range(at + 1, ~0U, 0) != 0)
+                for (int other = 0; other < 1024; ++other)
+                    if (other != fd)
+                        ::close(other);
+            ::close(fd);
+            ::_exit(0);
+        }
+    }
+    CloseFd(fd);
+}
 
 // A new file in a directory, for reading and writing: unnamed where the file
 // system can make one, else under a short hidden name, which is returned in
@@ -152,7 +183,7 @@ struct TPosixFile final : TNativeFile {
             ::unlinkat(Directory, NewName.c_str(), 0);
             NewName.clear();
         }
-        CloseFd(Fd);
+        CloseDiscarded(Fd);
     }
 
     void Chosen(TSaveWay way) override
@@ -394,7 +425,8 @@ struct TPosixFile final : TNativeFile {
     void Discard() noexcept override
     {
         DropNew();
-        for (int* fd : { &Target, &Directory, &Reader, &Copy })
+        CloseDiscarded(Copy);
+        for (int* fd : { &Target, &Directory, &Reader })
             CloseFd(*fd);
     }
 
@@ -419,6 +451,11 @@ struct TPosixFile final : TNativeFile {
 std::unique_ptr<TNativeFile> NewNativeFile()
 {
     return std::make_unique<TPosixFile>();
+}
+
+void NativeFreeDiscardsApart()
+{
+    DiscardsApart = true;
 }
 
 std::string AbsolutePathOf(const std::string& name)

@@ -63,6 +63,8 @@ private:
 };
 
 std::unique_ptr<TInputBlocker> Held;
+// The blockers that drop input for a moment after work, while they live.
+int Dropping = 0;
 
 // Drops the repeats of the keys that press something.  A shortcut (an
 // access key) is matched on its ShortcutOverride: dropped too, so that it
@@ -129,6 +131,13 @@ void NativeDropInputFor(int Milliseconds)
     // meets it until it goes.  A box shown meanwhile is modal, and the
     // blocker lets its input through.
     auto* blocker = new TInputBlocker;
+    ++Dropping;
+    QObject::connect(blocker, &QObject::destroyed, [] { --Dropping; });
     QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
     QTimer::singleShot(Milliseconds, blocker, &QObject::deleteLater);
+}
+
+bool NativeDroppingInput()
+{
+    return Held || Dropping > 0;
 }

@@ -252,6 +252,13 @@ void NativeSetTabOrder(const std::vector<TWinControl*>& Controls)
         QWidget::setTabOrder(QtWidget(Controls[i - 1]->Handle()), QtWidget(Controls[i]->Handle()));
 }
 
+bool NativeHasFocus(THandle Control)
+{
+    // The window's own idea, whether or not it is the active one.
+    QWidget* widget = QtWidget(Control);
+    return widget->window()->focusWidget() == widget;
+}
+
 void NativeFocus(TWinControl* Control)
 {
     QWidget* widget = QtWidget(Control->Handle());

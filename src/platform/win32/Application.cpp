@@ -157,6 +157,12 @@ void NativeHoldInput(bool Hold)
     }
 }
 
+bool NativeDroppingInput()
+{
+    return HeldForm
+        || (DroppingInput && static_cast<LONG>(::GetTickCount() - DropInputUntil) < 0);
+}
+
 void NativeDropInputFor(int Milliseconds)
 {
     // What the program's own loops meet; a message box's loop is its own,

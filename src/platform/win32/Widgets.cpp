@@ -353,6 +353,19 @@ void NativeSetTabOrder(const std::vector<TWinControl*>& Controls)
         PlaceLabelBefore(Hwnd(control->Handle()));
 }
 
+bool NativeHasFocus(THandle Control)
+{
+    const HWND control = Hwnd(Control);
+    const HWND form = ::GetParent(control);
+    const TFormState* state = StateOf(form);
+    // The control that has it, or, while another window is active, the one
+    // that had it then.
+    const HWND focus = ::GetFocus();
+    if (focus && ::IsChild(form, focus))
+        return focus == control;
+    return state && state->Focused == control;
+}
+
 void NativeFocus(TWinControl* Control)
 {
     const HWND form = WindowOf(Control->Form());

@@ -452,6 +452,11 @@ std::unique_ptr<TNativeFile> NewNativeFile()
     return std::make_unique<TWindowsFile>();
 }
 
+void NativeFreeDiscardsApart()
+{
+    // A new file marked for deletion goes when its handle closes, at once.
+}
+
 std::string AbsolutePathOf(const std::string& fileName)
 {
     return Utf8(Plain(FullPath(Wide(fileName))));
