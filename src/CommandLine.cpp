@@ -146,14 +146,34 @@ void TakeValue(TCommand& command, std::string_view option, std::string_view valu
     }
 }
 
+// Whether -h, --help or /? stands among the options, as an option: not as
+// an option's value (--first --help), nor after "--".
+bool AsksForHelp(const std::vector<std::string>& arguments)
+{
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string_view arg = arguments[i];
+        if (arg == "--")
+            return false;
+        const TOption option = OptionOf(arg);
+        if (ValuedOption(option.Name) && !option.InlineValue)
+            ++i;
+        else if (arg == "-h" || arg == "--help" || arg == "/?")
+            return true;
+    }
+    return false;
+}
+
 // GNU conventions: --name=value or --name value, -x value or -xvalue, and
-// "--" ending the options.  Options are taken in order, and --help ends
-// the parsing where it stands: what follows it is not looked at.  An
-// argument that is no option is refused once all the options are read, so
-// that --help after it still shows the help.
+// "--" ending the options.  --help wins wherever it stands as an option,
+// over anything wrong elsewhere; the rest is taken in order.  An argument
+// that is no option is refused once all the options are read.
 TCommand Parse(const std::vector<std::string>& arguments)
 {
     TCommand command;
+    if (AsksForHelp(arguments)) {
+        command.Action = TCommand::TAction::ShowHelp;
+        return command;
+    }
     bool write = false, version = false;
     bool writeOptionGiven = false; // --first, --count, --output or --compare
     std::optional<std::string> operand; // the first argument that is no option
@@ -177,10 +197,6 @@ TCommand Parse(const std::vector<std::string>& arguments)
             && (name == "--write" || name == "--compare" || name == "--help"
                 || name == "--version"))
             throw EUsage(std::string("option '") + std::string(name) + "' takes no value");
-        if (name == "-h" || name == "--help" || arg == "/?") {
-            command.Action = TCommand::TAction::ShowHelp;
-            return command;
-        }
         if (name == "--write")
             write = true;
         else if (name == "--compare") {
@@ -259,7 +275,19 @@ private:
     std::thread Watcher;
 };
 
-int Write(const TCommand& command)
+// Says a text as the command line says it: Say's, or on the stream.
+// False where the stream fails.
+bool Said(const TSay& say, std::FILE* stream, const std::string& text)
+{
+    if (say) {
+        say(text, stream == stderr);
+        return true;
+    }
+    WriteText(stream, text);
+    return std::fflush(stream) == 0;
+}
+
+int Write(const TCommand& command, const TSay& say)
 {
     // Static: a stop request sets it whenever it comes.
     static TRunProgress progress;
@@ -276,8 +304,9 @@ int Write(const TCommand& command)
         const TYearRange years = YearsFrom(command.First, command.Count);
         // On a terminal, unless the table itself goes to a terminal, where
         // the line would land among its rows.
-        const bool terminal
-            = IsTerminal(stderr) && !(command.Output.StandardOutput && IsTerminal(stdout));
+        const bool terminal = IsTerminal(stderr)
+            && !(command.Output.StandardOutput ? IsTerminal(stdout)
+                                               : SameTerminal(command.Output.FileName, stderr));
         const TProgressLine line(progress, years, command.Output.FileName, terminal);
         EasterTableRun(years, &progress, command.Output);
     } catch (const EAbort&) {
@@ -293,7 +322,7 @@ int Write(const TCommand& command)
     if (stopped)
         EndAsSignal(StopRequest());
     if (failure) {
-        WriteText(stderr, std::string(Program) + ": " + *failure + "\n");
+        Said(say, stderr, std::string(Program) + ": " + *failure + "\n");
         return 1;
     }
     return 0;
@@ -325,29 +354,30 @@ std::string StrayArgument(const std::string& Argument)
     return UsageError("unexpected argument '" + Argument + "'");
 }
 
-int RunCommand(const TCommand& Command)
+int RunCommand(const TCommand& Command, const TSay& Say)
 {
-    UseParentConsole();
+    if (!Say)
+        UseParentConsole();
     switch (Command.Action) {
     case TCommand::TAction::Refuse:
-        WriteText(stderr, Command.Refusal);
+        Said(Say, stderr, Command.Refusal);
         return 2;
     case TCommand::TAction::ShowHelp:
-        WriteText(stdout, Usage);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return Said(Say, stdout, std::string(Usage)) ? 0 : 1;
     case TCommand::TAction::ShowVersion:
-        WriteText(stdout,
-            std::string(Program) + " " + LUMAK3_VERSION
-                + "\nLicence: MIT. This is free software: you are free to change and "
-                  "redistribute it.\n");
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return Said(Say, stdout,
+                   std::string(Program) + " " + LUMAK3_VERSION
+                       + "\nLicence: MIT. This is free software: you are free to change and "
+                         "redistribute it.\n")
+            ? 0
+            : 1;
     case TCommand::TAction::OpenWindow:
         // Opened by the front end where the build has one.
-        WriteText(
-            stderr, "lumak3: this build has no window; write the table with --write, see --help\n");
+        Said(Say, stderr,
+            "lumak3: this build has no window; write the table with --write, see --help\n");
         return 1;
     case TCommand::TAction::WriteTable:
         break;
     }
-    return Write(Command);
+    return Write(Command, Say);
 }

@@ -7,6 +7,7 @@
 #include "TableRun.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,16 @@ TCommand ReadCommandLine(const std::vector<std::string>& Arguments);
 // The two lines that refuse an argument that nothing takes.
 std::string StrayArgument(const std::string& Argument);
 
+// Where the command line's words go, for a program whose standard streams
+// nobody sees: the help or the version, or a refusal or a failure (Error).
+using TSay = std::function<void(const std::string& Text, bool Error)>;
+
 // Carries out a command other than OpenWindow and returns the exit status:
 // 0 when the table is written (or help or the version shown), 1 when the
-// run fails, 2 for a wrong command line (its refusal on standard error).  A
-// SIGINT or SIGTERM stops the run, keeps the earlier file and ends the
-// process as the signal does; one that comes once the new table is being
-// put in place comes too late, and the status is 0.
-int RunCommand(const TCommand& Command);
+// run fails, 2 for a wrong command line.  What it says goes to standard
+// output (the help, the version) and standard error (a refusal, a
+// failure), or to Say where it is given.  A SIGINT or SIGTERM stops the
+// run, keeps the earlier file and ends the process as the signal does; one
+// that comes once the new table is being put in place comes too late, and
+// the status is 0.
+int RunCommand(const TCommand& Command, const TSay& Say = {});

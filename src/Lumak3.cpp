@@ -35,17 +35,17 @@ int OpenWindow(std::vector<std::string> arguments)
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    // No window system to show the window on: the one line that says why.
+    // An argument that neither the window system nor the program takes is
+    // refused, before the window opens, with a display or without one.
     const TStartResult start
         = Application->Initialize(static_cast<int>(arguments.size()), argv.data());
+    if (!start.Unused.empty())
+        return Refuse(StrayArgument(start.Unused.front()));
+    // No window system to show the window on: the one line that says why.
     if (!start.Started) {
         WriteText(stderr, start.Failure + "\n");
         return 1;
     }
-    // An argument that neither the window system nor the program takes is
-    // refused, before the window opens.
-    if (!start.Unused.empty())
-        return Refuse(StrayArgument(start.Unused.front()));
     Application->SetDesktopIdentity("invalid.lumak3.lumak3", "lumak3");
     // Joined once the window has closed.
     const TRunThreads runThreads;
@@ -78,6 +78,16 @@ int main(int argc, char** argv)
         return Refuse(command.Refusal);
     if (command.Action == TCommand::TAction::OpenWindow)
         return OpenWindow(command.WindowArguments);
+    // Started without a console (from Explorer, a shortcut, the Run box):
+    // the help, the version and a run's failure in a box, with the status
+    // the console program gives.
+    if (MessagesNeedABox() && !UseParentConsole() && Application->Initialize().Started)
+        return RunCommand(command, [](const std::string& text, bool error) {
+            if (error)
+                Application->ShowException(std::runtime_error(text));
+            else
+                ShowMessage(text);
+        });
 #endif
     return RunCommand(command);
 }

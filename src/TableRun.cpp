@@ -304,6 +304,7 @@ void EasterTableRun(const TYearRange& Years, TRunProgress* Progress, const TTabl
         = Output.StandardOutput ? TTextFile(TStandardOutput {}) : TTextFile(Output.FileName);
     out.SetStop(&progress.Stop);
     out.SetLockWaitNote(&progress.WaitingForLock);
+    out.SetLargestSize(layout->Size(Years).Most);
     try {
         out.Rewrite();
         CheckRoom(out, Years, *layout, progress);

@@ -27,6 +27,12 @@ TEST(Trim, RemovesBlanksControlAndInvisibleCharactersAtBothEnds)
         { "\xC2\x85"
           "2008",
             "2008" }, // NEL, a C1 control
+        { "\x7F"
+          "2008\x7F",
+            "2008" }, // DEL
+        { "\x1B\x7F\xC2\x9F"
+          "2008\x07",
+            "2008" }, // ESC, DEL, APC, BEL
         { "20\u200F08", "20\u200F08" }, // only at the ends
         { "\u00E92008", "\u00E92008" }, // a letter stays
         { "\u20AC", "\u20AC" }, // so does a sign beside the spaces
@@ -191,6 +197,31 @@ TEST(StatusLineBytes, ErasesOrPadsWhatTheEarlierLineLeft)
         EXPECT_EQ(StatusLineBytes(c.line, c.earlier, c.escape), c.bytes)
             << "\"" << c.line << "\" over " << c.earlier << (c.escape ? " with" : " without")
             << " the escape";
+}
+
+// On a terminal 10 columns wide a line keeps to 9 of them, so that it never
+// wraps onto a line of its own; the next one pads over what was shown.
+TEST(StatusLineBytes, KeepsToTheTerminalsWidth)
+{
+    struct Case {
+        std::string_view line;
+        std::size_t earlier;
+        bool escape;
+        std::size_t width;
+        std::string_view bytes;
+        std::size_t shown;
+    } const cases[] = {
+        { "8 of 10 years", 0, true, 10, "\r8 of 10 y\033[K", 9 },
+        { "8 of 10 years", 0, false, 10, "\r8 of 10 y", 9 },
+        { "9 of 10", 9, false, 10, "\r9 of 10  ", 7 },
+        { "123456789", 0, true, 10, "\r123456789\033[K", 9 },
+        { "1234567890", 0, true, 10, "\r123456789\033[K", 9 },
+        { "8 of 10 years", 0, true, 0, "\r8 of 10 years\033[K", 13 }, // width not known
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StatusLineBytes(c.line, c.earlier, c.escape, c.width), c.bytes) << c.line;
+        EXPECT_EQ(StatusLineShown(c.line, c.width), c.shown) << c.line;
+    }
 }
 
 } // namespace

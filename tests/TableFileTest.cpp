@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <sys/mount.h>
@@ -943,6 +944,70 @@ TEST_F(TableFile, DeletedWorkingDirectoryGivesThePlainWritesReason)
         "I/O error creating \"" + (dir / "d" / ResultFileName).string()
             + "\": " + std::strerror(plain));
     EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
+}
+
+// The folder of this process's cgroup under v1's memory controller, or
+// nothing where no such controller is mounted.
+std::optional<fs::path> V1MemoryCgroup()
+{
+    std::ifstream cgroup("/proc/self/cgroup");
+    for (std::string line; std::getline(cgroup, line);) {
+        const std::size_t first = line.find(':'), second = line.find(':', first + 1);
+        const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+        if (second != std::string::npos && controllers.find(",memory,") != std::string::npos
+            && fs::exists("/sys/fs/cgroup/memory/cgroup.procs"))
+            return fs::path("/sys/fs/cgroup/memory" + line.substr(second + 1));
+    }
+    return std::nullopt;
+}
+
+// Under a cgroup v1 memory limit of 128 MiB (in a cgroup of its own, made
+// here, where this process's cgroup is not the first line of
+// /proc/self/cgroup), a table of 205 MB written in place on a disk with
+// less free space than the machine's memory is staged on that disk, as a
+// plain write of it succeeds there: staged in memory, the table would have
+// the process killed.
+TEST_F(TableFile, InPlaceUnderACgroupMemoryLimitStagesOnDisk)
+{
+    const std::optional<fs::path> parent = V1MemoryCgroup();
+    if (geteuid() != 0 || !parent)
+        GTEST_SKIP() << "no cgroup v1 memory controller to make a cgroup under here";
+    const fs::path cgroup = *parent / ("lumak3-test-" + std::to_string(getpid()));
+    std::error_code ec;
+    if (!fs::create_directory(cgroup, ec))
+        GTEST_SKIP() << "cannot make a cgroup under " << *parent << ": " << ec.message();
+    std::ofstream(cgroup / "memory.limit_in_bytes") << (128 << 20);
+    // A disk of 1 GiB: its room for a staged table, half its free space,
+    // is far below the memory the machine has.
+    fs::create_directory("disk");
+    const bool mounted = std::system("truncate -s 1G disk.img && mkfs.ext4 -q -F disk.img && "
+                                     "mount -o loop disk.img disk 2>/dev/null")
+        == 0;
+    if (!mounted) {
+        fs::remove(cgroup);
+        GTEST_SKIP() << "cannot mount a disk image here";
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        std::ofstream(cgroup / "cgroup.procs") << getpid();
+        fs::current_path(dir / "disk");
+        setenv("TMPDIR", (dir / "disk").c_str(), 1);
+        WriteFile(ResultFileName, Earlier);
+        fs::create_hard_link(ResultFileName, "hl");
+        try {
+            EasterTableRun(ReadYears("-2000000000", "6000000"));
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(
+            fs::file_size(ResultFileName) == 204893932 && fs::file_size("hl") == 204893932 ? 0 : 2);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(std::system("umount disk"), 0);
+    fs::remove(cgroup);
+    EXPECT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
 }
 
 TEST_F(TableFile, InPlaceOnANearlyFullFileSystemSavesWhatAPlainWriteWould)

@@ -139,7 +139,8 @@ TEST(Toolkit, RunInBackgroundTicksWhileWorkRunsAndRaisesWhatItRaised)
         };
         std::string raised;
         try {
-            RunInBackground(work, [&] { ++ticks; }, {}, 50);
+            RunInBackground(
+                work, [&] { ++ticks; }, {}, 50);
         } catch (const std::runtime_error& e) {
             raised = e.what();
         }
@@ -162,7 +163,8 @@ TEST(Toolkit, RunInBackgroundLetsStoppedWorkEndOnItsOwn)
     int ticks = 0;
     bool aborted = false;
     try {
-        RunInBackground(work, [&] { ++ticks; }, [&] { return ticks >= 2; });
+        RunInBackground(
+            work, [&] { ++ticks; }, [&] { return ticks >= 2; });
     } catch (const EAbort&) {
         aborted = true;
     }
@@ -212,7 +214,12 @@ TEST(Toolkit, BoxesShowTheirTextsUnderTheProgramsName)
 // A long path in an error: the box wraps it where it must, inside a
 // segment too, and shows all of it.  A directory 5,040 characters deep, of
 // segments of 200 characters.
-TEST(Toolkit, ErrorBoxShowsALongPathWhole)
+// An error naming a path of 5,040 characters: the box keeps on the screen,
+// showing the path's start and end with its middle left out, while Ctrl+C
+// copies the message whole and a screen reader reads it as it is (on Qt; on
+// Windows a screen reader reads what the box shows).  A path of 200
+// characters shows whole.
+TEST(Toolkit, ErrorBoxKeepsALongPathOnScreenAndCopiesItWhole)
 {
     std::string path = "/tmp";
     for (int i = 0; i < 25; ++i)
@@ -222,8 +229,22 @@ TEST(Toolkit, ErrorBoxShowsALongPathWhole)
     const std::string failure = "I/O error creating \"" + path + "\": Permission denied";
     const TBoxSeen box = ReadBoxOf([&] { Application->ShowException(EInOutError(failure)); });
     ASSERT_TRUE(box.Shown);
-    EXPECT_EQ(box.Text, failure);
     EXPECT_TRUE(box.Fits);
+    EXPECT_TRUE(box.OnScreen);
+    EXPECT_LT(box.Text.size(), 400u);
+    EXPECT_EQ(box.Text.substr(0, 40), failure.substr(0, 40));
+    EXPECT_EQ(box.Text.substr(box.Text.size() - 40), failure.substr(failure.size() - 40));
+    EXPECT_NE(box.Text.find("\u2026"), std::string::npos) << box.Text;
+    EXPECT_EQ(box.Copied, failure);
+#ifndef _WIN32
+    EXPECT_EQ(box.Read, failure);
+#endif
+
+    const std::string shorter
+        = "I/O error creating \"/tmp/" + std::string(200, 'a') + "\": Is a directory";
+    const TBoxSeen whole = ReadBoxOf([&] { Application->ShowException(EInOutError(shorter)); });
+    EXPECT_EQ(whole.Text, shorter);
+    EXPECT_TRUE(whole.Fits);
 }
 
 // A button's handler does not start again while one runs, with its work

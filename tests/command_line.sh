@@ -42,6 +42,16 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 passed=0 failed=0
 fail() { echo "FAIL: $*" >&2; failed=$((failed + 1)); }
+# A case's failure, with the status the program ended with and the first
+# line of what it said on standard error.
+fail_with() {
+  fail "$1 [status ${got:-?}; standard error: $(head -n 1 "$work/.err" 2>/dev/null | tr -d '\r')]"
+}
+# Waits at most $2 seconds for the file $1 to be there: true once it is.
+wait_for_file() {
+  for _ in $(seq $(($2 * 20))); do [[ -e "$1" ]] && return 0; sleep 0.05; done
+  return 1
+}
 
 # Each case: name | arguments | status | standard output | standard error | LUMAK3.REZ
 #   standard output: "" nothing, "=FILE" the bytes of a fixture, "~TEXT" contains TEXT
@@ -64,6 +74,9 @@ cases=(
   "help after a stray argument|extra --help|0|~  -f, --first=YEAR||earlier"
   "help before an unknown option|--help --bogus|0|~  -f, --first=YEAR||earlier"
   "help amid the options of a run|--write -f 2024 -h -n 1|0|~  -f, --first=YEAR||earlier"
+  "help over a wrong value before it|--write -f 12abc --help|0|~  -f, --first=YEAR||earlier"
+  "--help as an option's value is that value|--write --first --help|2||~lumak3: --first: \"--help\" is not a whole number|earlier"
+  "--help after -- is an argument|-- --help|2||~lumak3: unexpected argument '--help'|earlier"
   "version and licence|--version|0|~lumak3 $version||earlier"
   "first year not a whole number|--write --first 12abc|2||~lumak3: --first: \"12abc\" is not a whole number from -2147483648 to 2147483647|earlier"
   "count beyond 32 bits|--write --count 99999999999|2||~lumak3: --count: \"99999999999\" is not a whole number from -2147483648 to 2147483647|earlier"
@@ -91,22 +104,24 @@ for entry in "${cases[@]}"; do
   got=$?
   set +f
   ok=1
-  [[ $got == "$status" ]] || { fail "$name: status $got, not $status"; ok=0; }
+  # Each failure names the case, what was expected and what came.
+  bad() { fail_with "$name: $*"; ok=0; }
+  [[ $got == "$status" ]] || bad "status $got, not $status"
   case "$out" in
-    "") [[ -s "$work/.out" ]] && { fail "$name: standard output not empty"; ok=0; } ;;
-    =*) cmp -s "$work/.out" "$fixtures/${out#=}" || { fail "$name: standard output differs from ${out#=}"; ok=0; } ;;
-    ~*) grep -qF -- "${out#\~}" "$work/.out" || { fail "$name: standard output lacks ${out#\~}"; ok=0; } ;;
+    "") [[ -s "$work/.out" ]] && bad "standard output not empty: $(head -c 80 "$work/.out")" ;;
+    =*) cmp -s "$work/.out" "$fixtures/${out#=}" || bad "standard output differs from ${out#=}" ;;
+    ~*) grep -qF -- "${out#\~}" "$work/.out" || bad "standard output lacks \"${out#\~}\"" ;;
   esac
   case "$err" in
-    "") [[ -s "$work/.err" ]] && { fail "$name: standard error: $(cat "$work/.err")"; ok=0; } ;;
-    ~*) grep -qF -- "${err#\~}" "$work/.err" || { fail "$name: standard error: $(cat "$work/.err")"; ok=0; } ;;
+    "") [[ -s "$work/.err" ]] && bad "standard error not empty" ;;
+    ~*) grep -qF -- "${err#\~}" "$work/.err" || bad "standard error lacks \"${err#\~}\"" ;;
   esac
   case "$file" in
-    "") [[ -e LUMAK3.REZ ]] && { fail "$name: LUMAK3.REZ written"; ok=0; } ;;
-    earlier) [[ "$(cat LUMAK3.REZ)" == $'earlier\r' ]] || { fail "$name: LUMAK3.REZ changed"; ok=0; } ;;
-    =*) cmp -s LUMAK3.REZ "$fixtures/${file#=}" || { fail "$name: LUMAK3.REZ differs from ${file#=}"; ok=0; } ;;
+    "") [[ -e LUMAK3.REZ ]] && bad "LUMAK3.REZ written" ;;
+    earlier) [[ "$(cat LUMAK3.REZ)" == $'earlier\r' ]] || bad "LUMAK3.REZ changed" ;;
+    =*) cmp -s LUMAK3.REZ "$fixtures/${file#=}" || bad "LUMAK3.REZ differs from ${file#=}" ;;
   esac
-  [[ $(ls -A | grep -v '^\.\(out\|err\)$' | grep -vc '^LUMAK3.REZ$') == 0 ]] || { fail "$name: other files: $(ls -A)"; ok=0; }
+  [[ $(ls -A | grep -v '^\.\(out\|err\)$' | grep -vc '^LUMAK3.REZ$') == 0 ]] || bad "other files: $(ls -A)"
   ((ok)) && passed=$((passed + 1))
 done
 
@@ -115,10 +130,21 @@ done
 for range in "1650 350" "2008 0" "-5 -3" "2147483600 100"; do
   read -r first count <<<"$range"
   rm -rf ./*
-  program --write -f "$first" -n "$count" -o - >"$work/.out" &&
-    program --write -f "$first" -n "$count" &&
-    cmp -s "$work/.out" LUMAK3.REZ && [[ $(grep -c $'\r$' LUMAK3.REZ) -gt 7 ]] &&
-    passed=$((passed + 1)) || fail "range $range: standard output and file differ"
+  program --write -f "$first" -n "$count" -o - >"$work/.out" 2>"$work/.err"
+  got=$?
+  if [[ $got != 0 ]]; then
+    fail_with "range $range: to standard output"
+    continue
+  fi
+  program --write -f "$first" -n "$count" 2>"$work/.err"
+  got=$?
+  if [[ $got != 0 ]]; then
+    fail_with "range $range: to the file"
+  elif ! cmp -s "$work/.out" LUMAK3.REZ || [[ $(grep -c $'\r$' LUMAK3.REZ) -le 7 ]]; then
+    fail_with "range $range: standard output ($(wc -c <"$work/.out") bytes) and the file ($(wc -c <LUMAK3.REZ) bytes) differ"
+  else
+    passed=$((passed + 1))
+  fi
 done
 # Waits at most $2 seconds for the background job $1 and returns its
 # status; past the bound it kills the job, says what it waited for ($3) and
@@ -237,10 +263,11 @@ if [[ -n "$emulator" ]]; then
     echo "Ctrl+C: left out, $slow cannot be preloaded into $emulator"
   else
     rm -rf ./* && printf 'earlier\r\n' >LUMAK3.REZ
-    env --default-signal=INT LD_PRELOAD="$slow" "$emulator" "$exe" --write -f 1000000000 \
-      -n 1000000 2>"$work/.err" &
+    env --default-signal=INT LD_PRELOAD="$slow" SLOW_WRITES_STARTED="$work/.started" \
+      "$emulator" "$exe" --write -f 1000000000 -n 1000000 2>"$work/.err" &
     pid=$!
-    sleep 2
+    wait_for_file "$work/.started" 60 || echo "Ctrl+C: no write within 60 s" >>"$work/.err"
+    rm -f "$work/.started"
     kill -INT "$pid"
     wait_bounded "$pid" 30 "Ctrl+C during a long run"
     got=$?
@@ -297,9 +324,12 @@ grep -qF "The table of 101 years needs at least 2.63 kB, but the file-size limit
 for sig in INT TERM; do
   rm -rf ./* && printf 'earlier\r\n' >LUMAK3.REZ
   # (a background job of a script starts with SIGINT ignored: restore it)
-  env --default-signal=INT LD_PRELOAD="$slow" "$exe" --write -f 1000000000 -n 1000000 2>"$work/.err" &
+  env --default-signal=INT LD_PRELOAD="$slow" SLOW_WRITES_STARTED="$work/.started" "$exe" \
+    --write -f 1000000000 -n 1000000 2>"$work/.err" &
   pid=$!
-  sleep 0.5
+  # Once the run writes its table.
+  wait_for_file "$work/.started" 60 || echo "SIG$sig: no write within 60 s" >>"$work/.err"
+  rm -f "$work/.started"
   kill -"$sig" "$pid"
   wait_bounded "$pid" 30 "SIG$sig during a long run"
   got=$?
@@ -359,8 +389,13 @@ ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 strace -f -o /dev/null -e trace=rename
   -e inject=rename,renameat,renameat2:delay_enter=2000000 \
   sh -c 'echo $$ >.pid; exec "$0" --write' "$exe" 2>"$work/.err" &
 tracer=$!
-for _ in $(seq 50); do [[ -s .pid ]] && break; sleep 0.1; done
-sleep 0.8
+for _ in $(seq 600); do [[ -s .pid ]] && break; sleep 0.05; done
+# Once the program is held in the rename (rename, renameat or renameat2 on
+# x86-64 and on i386: the syscall's number is the first field).
+for _ in $(seq 1200); do
+  grep -qE '^(82|264|316|38|302|353) ' "/proc/$(cat .pid)/syscall" 2>/dev/null && break
+  sleep 0.05
+done
 kill -TERM "$(cat .pid)"
 wait "$tracer"
 got=$?
@@ -391,6 +426,57 @@ if ! grep -q ' years, ' "$work/.out" && grep -q $'^      100001      ' "$work/.o
 else
   fail "table on the terminal: $(grep -m1 ' years, ' "$work/.out" | tr '\r' '\n' | head -c 200)"
 fi
+
+# Nor where the table goes to that terminal by another of its names.
+for name in /dev/stdout /dev/stderr /dev/tty; do
+  rm -rf ./*
+  script -qec "env LD_PRELOAD=$slow SLOW_WRITES_TERMINALS=1 SLOW_WRITES_MS=50 $exe --write -f 1 -n 100000 -o $name" /dev/null >"$work/.out" </dev/null
+  if ! grep -q ' years, ' "$work/.out" && grep -q $'^      100001      ' "$work/.out"; then
+    passed=$((passed + 1))
+  else
+    fail "table on the terminal as $name: $(grep -m1 ' years, ' "$work/.out" | tr '\r' '\n' | head -c 200)"
+  fi
+done
+
+# On a terminal 30 columns wide the line keeps to 29 of them, so that it
+# never wraps and leaves no line behind; where TERM names no terminal that
+# takes escapes (dumb, empty, unset), the line is padded over instead.
+rm -rf ./*
+script -qec "stty cols 30; env LD_PRELOAD=$slow SLOW_WRITES_MS=30 $exe --write -f 1000000 -n 150000 2>&1 >/dev/null" /dev/null >"$work/.out" </dev/null
+widest=$(tr '\r' '\n' <"$work/.out" | sed 's/\x1b\[K//g' | awk '{ if (length($0) > n) n = length($0) } END { print n + 0 }')
+if grep -q ' of 150,001' "$work/.out" && ((widest <= 29)); then
+  passed=$((passed + 1))
+else
+  fail "progress line in 30 columns: $widest wide: $(tr '\r' '\n' <"$work/.out" | head -3)"
+fi
+for term in dumb "" unset; do
+  rm -rf ./*
+  how="TERM=$term"
+  [[ $term == unset ]] && how="-u TERM"
+  script -qec "env $how LD_PRELOAD=$slow SLOW_WRITES_MS=30 $exe --write -f 1000000 -n 150000 2>&1 >/dev/null" /dev/null >"$work/.out" </dev/null
+  if grep -q ' of 150,001' "$work/.out" && ! grep -q $'\x1b\\[K' "$work/.out"; then
+    passed=$((passed + 1))
+  else
+    fail "progress line with TERM ${term}: $(od -c "$work/.out" | tail -4)"
+  fi
+done
+
+# Without a display: an argument that nothing takes is refused as a stray
+# one (status 2), while Qt's own option, with its value, reaches Qt, and
+# the display's absence is told (status 1).
+for entry in "extra|2|lumak3: unexpected argument 'extra'" "-style fusion|1|no display to show the window on"; do
+  IFS='|' read -r arguments status text <<<"$entry"
+  rm -rf ./*
+  # shellcheck disable=SC2086
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$exe" $arguments >"$work/.out" 2>"$work/.err" </dev/null
+  got=$?
+  if grep -q 'this build has no window' "$work/.err" ||
+    { [[ $got == "$status" ]] && grep -qF -- "$text" "$work/.err"; }; then
+    passed=$((passed + 1))
+  else
+    fail_with "lumak3 $arguments without a display: expected status $status and \"$text\""
+  fi
+done
 
 echo "$passed passed, $failed failed"
 [[ $failed == 0 ]]

@@ -50,10 +50,12 @@ expect_refusal() {
   texts=("$@")
   local run=(timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${assignments[@]}")
   [[ $name == *"without plugins"* ]] && run=(without_plugins "${run[@]}")
-  # As nobody, held to the one process (ulimit -u 1).
-  [[ $name == *"one thread"* ]] &&
+  # As nobody, held to a few processes ("held to N processes": ulimit -u N).
+  if [[ $name =~ held\ to\ ([0-9]+)\ process ]]; then
     run=(timeout 20 setpriv --reuid=65534 --regid=65534 --clear-groups
-      bash -c 'ulimit -u 1 && exec "$@"' one-thread env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${assignments[@]}")
+      bash -c "ulimit -u ${BASH_REMATCH[1]} && exec \"\$@\"" held env -u WAYLAND_DISPLAY
+      -u QT_QPA_PLATFORM "${assignments[@]}")
+  fi
   "${run[@]}" "$program" >/dev/null 2>"$work/err"
   local status=$? message
   message=$(cat "$work/err")
@@ -114,10 +116,15 @@ expect_refusal "the platform chosen by the user fails" QT_QPA_PLATFORM=xcb DISPL
   -- '"xcb"' "\"$silent\""
 if [[ $(id -u) == 0 ]] &&
   ! setpriv --reuid=65534 --regid=65534 --clear-groups "$program" --version >/dev/null 2>&1; then
-  echo "skipped: one thread only (nobody cannot run $program from here)"
+  echo "skipped: a few threads only (nobody cannot run $program from here)"
 elif [[ $(id -u) == 0 ]]; then
-  expect_refusal "one thread only, on a display that answers" DISPLAY="$x11" -- \
-    "cannot show the window" "ulimit -u" "--write"
+  # Qt makes threads of its own and, where one cannot be made, waits for
+  # ever: held to one process, or to two or three (Qt's threads but not its
+  # session bus's), the window is refused in one line.
+  for processes in 1 2 3; do
+    expect_refusal "held to $processes processes, on a display that answers" DISPLAY="$x11" -- \
+      "cannot show the window" "ulimit -u" "--write"
+  done
 fi
 expect_window "Wayland alone" WAYLAND_DISPLAY=lumak3-wayland WAYLAND_DEBUG=client
 expect_window "an X display, and a Wayland display without a compositor" \

@@ -3,7 +3,8 @@
 #   end_to_end.sh PROGRAM SCENARIO CLOSE-REQUEST
 # Scenarios:
 #   enter-finished-altc  Enter, "Finished", Enter, the file, Alt+C ends it
-#   escape-stops         a long run's progress box, Escape: the earlier table stays
+#   escape-stops         a long run's progress box, Escape: the earlier table stays,
+#                        and the keyboard is the form's again
 #   sigterm              SIGTERM during a run: the earlier table, no stray file
 #   window-destroyed     the window destroyed from outside: the program ends
 #   close-box-during-run the close box while the progress box is up: the run
@@ -91,6 +92,19 @@ case "$scenario" in
     xdotool search --onlyvisible --name '^lumak3$' >/dev/null 2>&1 && fail "a box followed the stop"
     expect_earlier_table_alone
     kill -0 "$app" 2>/dev/null || fail "program ended"
+    # The keyboard is the form's again, in the field it was in (the number
+    # of years, where Enter started the run), with no window manager to give
+    # it back: once the moment after the run is over, typing there, in the
+    # field before it, and Enter start the run typed.
+    sleep 0.5
+    xdotool key ctrl+a; xdotool type -- 1
+    xdotool key shift+Tab ctrl+a; xdotool type -- 2024
+    xdotool key Return
+    box=$(wait_window lumak3) || fail "the keys after the stop reached no field"
+    xdotool windowfocus --sync "$box"
+    xdotool key Return
+    wait_gone lumak3 || fail "the \"Finished\" box stayed"
+    sed -n 8p LUMAK3.REZ | grep -q $'^      2024      24 March\r$' || fail "not the table typed: $(sed -n 8p LUMAK3.REZ)"
     ;;
   sigterm)
     start_run "$long_first" "$long_count"

@@ -16,7 +16,8 @@
 #   arguments            the window program given /write or --bogus: a box,
 #                        no window, status 2 once it is dismissed; given /?,
 #                        the help; given --write -o -, the same table as the
-#                        console program
+#                        console program; started without a console, its
+#                        help, version and a run's failure in a box
 set -euo pipefail
 wine=$1
 program=$(realpath "$2")
@@ -90,6 +91,23 @@ if [[ "$scenario" == arguments ]]; then
     app=
     [[ $got == 2 ]] || fail "status $got after the box for $argument, not 2"
     [[ -z "$(ls -A)" ]] || fail "files left: $(ls -A)"
+  done
+  # Started without a console (start.exe gives it none, as Explorer, a
+  # shortcut or the Run box do): the help, the version and a run's failure
+  # in a box, with the console program's status.
+  for entry in "/?:0" "--help:0" "--version:0" "--write -o Q:\\x.rez:1"; do
+    arguments=${entry%:*} status=${entry##*:}
+    # shellcheck disable=SC2086
+    "$wine" start /wait /unix "$program" $arguments >"$work/app.log" 2>&1 &
+    app=$!
+    box=$(wait_window Lumak3) || fail "no box for $arguments without a console: $(cat "$work/app.log")"
+    timeout 10 xdotool windowfocus --sync "$box" || fail "the box took no focus within 10 s"
+    xdotool key Return
+    wait_ended "OK on the box for $arguments"
+    got=0
+    wait "$app" || got=$?
+    app=
+    [[ $got == "$status" ]] || fail "status $got after the box for $arguments, not $status"
   done
   echo "1 passed, 0 failed"
   exit 0

@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -333,23 +335,44 @@ TApplication::~TApplication()
 
 namespace {
 
-// Whether the process can make a thread now: a user may be held to the one
-// (ulimit -u).  The window system reads its events, and speaks to the
-// session bus, on threads of its own, and some wait for ever where none
-// can be made; and work runs off the window's thread.
-bool ThreadCanBeMade()
+// The threads that the window system makes of its own, at once, with one to
+// spare: Qt reads the X server's events on one and speaks to the session
+// bus on another (whose accessibility bridge may take one more), and waits
+// for ever where one cannot be made.
+constexpr int WindowSystemThreads = 3;
+
+// Whether the process can make that many threads at once now: a user may be
+// held to a few (ulimit -u), or have too little memory for their stacks.
+bool ThreadsCanBeMade(int count)
 {
+    std::mutex lock;
+    std::condition_variable allMade;
+    bool made = false;
+    std::vector<std::thread> threads;
+    const auto wait = [&] {
+        std::unique_lock hold(lock);
+        allMade.wait(hold, [&] { return made; });
+    };
+    bool ok = true;
     try {
-        std::thread([] {}).join();
-        return true;
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back(wait);
     } catch (const std::system_error&) {
-        return false;
+        ok = false;
     }
+    {
+        const std::lock_guard hold(lock);
+        made = true;
+    }
+    allMade.notify_all();
+    for (std::thread& thread : threads)
+        thread.join();
+    return ok;
 }
 
 TStartResult Start(int argc, char** argv)
 {
-    if (!ThreadCanBeMade())
+    if (!ThreadsCanBeMade(WindowSystemThreads))
         return { false,
             NativeProgramName()
                 + ": cannot show the window: the window system needs threads of its own, and "
@@ -396,11 +419,49 @@ std::string TApplication::Title() const
 
 // ---- Boxes and errors
 
+namespace {
+
+// The longest run of characters without a blank that a box shows whole: some
+// eight lines of a box, far less than any screen holds.
+constexpr std::size_t LongestRunShown = 240;
+
+// The text as a box shows it: a longer run (a long path) keeps its start
+// and its end, which name the place and the file, and "…" stands for its
+// middle.  Counts characters, not bytes: a UTF-8 sequence is never split.
+std::string ShownOnScreen(const std::string& text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    const auto starts = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+    std::string shown;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = at;
+        while (end < text.size() && blank(text[end]) == blank(text[at]))
+            ++end;
+        std::vector<std::size_t> characters; // where each character of the run starts
+        for (std::size_t i = at; i < end; ++i)
+            if (starts(text[i]))
+                characters.push_back(i);
+        if (blank(text[at]) || characters.size() <= LongestRunShown) {
+            shown.append(text, at, end - at);
+        } else {
+            const std::size_t kept = LongestRunShown / 2;
+            shown.append(text, at, characters[kept] - at);
+            shown += "\u2026";
+            const std::size_t tail = characters[characters.size() - (LongestRunShown - kept - 1)];
+            shown.append(text, tail, end - tail);
+        }
+        at = end;
+    }
+    return shown;
+}
+
+} // namespace
+
 void TApplication::ShowException(const std::exception& E)
 {
     if (dynamic_cast<const EAbort*>(&E))
         return;
-    NativeMessageBox(Title(), E.what(), true);
+    NativeMessageBox(Title(), E.what(), ShownOnScreen(E.what()), true);
 }
 
 void TApplication::Dispatch(const std::function<void()>& Handler)
@@ -416,9 +477,48 @@ void TApplication::Dispatch(const std::function<void()>& Handler)
     }
 }
 
+std::string WithBreaks(const std::string& Text, const std::string& Break)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    // Counts characters, not bytes: a UTF-8 sequence is never split.
+    const auto starts = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+    std::string broken;
+    std::size_t runStart = 0;
+    while (runStart < Text.size()) {
+        if (blank(Text[runStart])) {
+            broken += Text[runStart++];
+            continue;
+        }
+        std::size_t runEnd = runStart;
+        int length = 0;
+        for (; runEnd < Text.size() && !blank(Text[runEnd]); ++runEnd)
+            length += starts(Text[runEnd]);
+        if (length <= LongestUnbroken) {
+            broken.append(Text, runStart, runEnd - runStart);
+        } else {
+            int sinceBreak = 0;
+            for (std::size_t i = runStart; i < runEnd; ++i) {
+                if (starts(Text[i]) && sinceBreak == LongestUnbroken) {
+                    broken += Break;
+                    sinceBreak = 0;
+                }
+                broken += Text[i];
+                sinceBreak += starts(Text[i]);
+                const bool separator = Text[i] == '/' || Text[i] == '\\';
+                if (separator && i + 1 < runEnd) {
+                    broken += Break;
+                    sinceBreak = 0;
+                }
+            }
+        }
+        runStart = runEnd;
+    }
+    return broken;
+}
+
 void ShowMessage(const std::string& Msg)
 {
-    NativeMessageBox(Application->Title(), Msg, false);
+    NativeMessageBox(Application->Title(), Msg, ShownOnScreen(Msg), false);
 }
 
 namespace {
@@ -458,7 +558,8 @@ bool WaitForWork(std::future<void>& work, const std::function<void()>& OnTick,
     const auto released = [&] { return Release && Release(); };
     auto next = Clock::now() + tick;
     while (!ended() && !released()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
         NativeProcessMessagesFor(static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
         if (ended() || released())
             break;

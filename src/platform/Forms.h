@@ -245,7 +245,7 @@ public:
     // failure as one line naming the display and what to install or set,
     // for the caller to show before it ends.  The window system's own
     // command-line arguments (-platform, -style, -reverse) are passed on to
-    // it; the others are reported in Unused.
+    // it; the others are reported in Unused, with a display or without.
     [[nodiscard]] TStartResult Initialize(int argc = 0, char** argv = nullptr);
     // Creates a form owned by the application; the first one is the main form.
     template <class T> void CreateForm(T*& Reference)

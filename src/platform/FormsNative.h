@@ -89,10 +89,12 @@ bool NativeHasFocus(THandle Control);
 
 // ---- Boxes and the pointer
 
-// A modal box with an OK button, centred on the screen: the text, with the
-// error icon for an error, its lines broken so that a long path shows
-// whole.
-void NativeMessageBox(const std::string& Caption, const std::string& Text, bool Error);
+// A modal box with an OK button, centred on the screen: Shown, the text as
+// it fits on the screen, its lines broken so that a long path shows, with
+// the error icon for an error.  Screen readers read Text, and the box
+// copies it (Ctrl+C), as it is.
+void NativeMessageBox(
+    const std::string& Caption, const std::string& Text, const std::string& Shown, bool Error);
 // The busy pointer over the program's windows, or the usual one.
 void NativeBusyPointer(bool Busy);
 
@@ -129,6 +131,15 @@ void NativeDropInputFor(int Milliseconds);
 // Whether input to the forms is held back or dropped now: for the tests,
 // which wait until it is taken again.
 bool NativeDroppingInput();
+
+// ---- What the back ends call
+
+// Text with Break put where a line of a box may break although the window
+// system would not break it: in a run of more than LongestUnbroken
+// characters without a blank (a long path), after each path separator and
+// after every LongestUnbroken characters that still have no break.
+constexpr int LongestUnbroken = 32;
+std::string WithBreaks(const std::string& Text, const std::string& Break);
 
 // ---- The events, dispatched here
 

@@ -65,11 +65,16 @@ void TakeStartFolder(std::vector<std::string>& Arguments);
 void WriteText(std::FILE* stream, std::string_view text);
 
 // Writes Line over the line that the last call wrote on the terminal
-// Stream (an empty Line clears it): with the terminal's escape to erase the
-// rest of the line where it has one (Windows: a console that takes virtual
-// terminal sequences, turned on here where it can be), else over blanks
-// (StatusLineBytes).
+// Stream (an empty Line clears it), cut to the terminal's width: with the
+// terminal's escape to erase the rest of the line where it has one (POSIX:
+// where TERM names a terminal other than "dumb"; Windows: a console that
+// takes virtual terminal sequences, turned on here where it can be), else
+// over blanks (StatusLineBytes).
 void WriteStatusLine(std::FILE* stream, std::string_view line);
+
+// Whether writing the file FileName ("CON" on Windows, /dev/tty or
+// /dev/stdout on POSIX) goes to the terminal that Stream is on.
+bool SameTerminal(const std::string& FileName, std::FILE* Stream);
 
 // Whether the program has no console for its messages: Windows' window
 // program (a GUI-subsystem executable), whose standard error nobody sees
@@ -80,8 +85,11 @@ bool MessagesNeedABox();
 // For the command line of a program without a console of its own
 // (Windows' window program started from a console): standard output and
 // standard error that lead nowhere go to the console of the program that
-// started it, where it has one.  Nothing to do on POSIX.
-void UseParentConsole();
+// started it, where it has one.  False where they lead nowhere all the same
+// (the window program started from Explorer, a shortcut or the Run box),
+// whose words are then said in a box.  True on POSIX, whose programs have
+// the standard streams their parent gave them.
+bool UseParentConsole();
 
 // While one lives, a signal that would end the process waits, and the last
 // one that came meanwhile is raised when the last one ends: for a file

@@ -79,7 +79,9 @@ std::size_t InvisibleAt(std::string_view text, bool back)
 {
     if (text.empty())
         return 0;
-    if (static_cast<unsigned char>(back ? text.back() : text.front()) <= ' ')
+    // The C0 controls, the blank and DEL.
+    if (const auto c = static_cast<unsigned char>(back ? text.back() : text.front());
+        c <= ' ' || c == 0x7F)
         return 1;
     for (std::size_t n = 2; n <= 4 && n <= text.size(); ++n)
         if (const auto c = DecodeUtf8(back ? text.substr(text.size() - n) : text.substr(0, n)))
@@ -249,8 +251,11 @@ std::string SizeText(std::uint64_t bytes, TRounding rounding)
     }
 }
 
-std::string StatusLineBytes(std::string_view line, std::size_t earlierLength, bool eraseEscape)
+std::string StatusLineBytes(
+    std::string_view line, std::size_t earlierLength, bool eraseEscape, std::size_t width)
 {
+    if (width > 0 && line.size() >= width)
+        line = line.substr(0, width - 1);
     std::string bytes = "\r";
     bytes += line;
     if (eraseEscape)

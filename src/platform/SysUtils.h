@@ -66,7 +66,7 @@ private:
 
 // The text, in UTF-8, without leading and trailing blanks, control
 // characters and characters that show nothing: every byte up to and
-// including the space character, the C1 controls, every Unicode space
+// including the space character, DEL, the C1 controls, every Unicode space
 // (general categories Zs, Zl and Zp) and the format characters (Cf: marks
 // such as U+200F, zero-width spaces, the byte-order mark).  Bytes that are
 // not UTF-8 stay.
@@ -119,8 +119,16 @@ enum class TRounding { Down, Up };
 std::string SizeText(std::uint64_t bytes, TRounding rounding);
 
 // The bytes that put Line, plain ASCII, over an earlier line of
-// EarlierLength characters on a terminal, from the line's start: the
-// escape that erases the rest of the line after Line, or, without it,
-// blanks over what the earlier line held beyond Line.  An empty Line clears
-// the earlier one and leaves the cursor at the line's start.
-std::string StatusLineBytes(std::string_view line, std::size_t earlierLength, bool eraseEscape);
+// EarlierLength characters on a terminal Width columns wide (0 where that
+// is not known), from the line's start: Line cut to one column less than
+// the width, so that it never wraps, then the escape that erases the rest
+// of the line after it, or, without the escape, blanks over what the
+// earlier line held beyond it.  An empty Line clears the earlier one and
+// leaves the cursor at the line's start.  What is shown of Line is
+// StatusLineShown's.
+std::string StatusLineBytes(
+    std::string_view line, std::size_t earlierLength, bool eraseEscape, std::size_t width = 0);
+inline std::size_t StatusLineShown(std::string_view line, std::size_t width)
+{
+    return width > 0 && line.size() >= width ? width - 1 : line.size();
+}

@@ -196,6 +196,11 @@ TRoom TTextFile::Room() const
     return RoomLeft;
 }
 
+void TTextFile::SetLargestSize(std::uint64_t size)
+{
+    LargestSize = size;
+}
+
 void TTextFile::SetStop(TStopSwitch* stop)
 {
     Stop = stop;
@@ -276,8 +281,8 @@ void TTextFile::OpenTarget()
 // file system where there is room, so that it, like a plain write, needs
 // only what the file grows by; the copy of the earlier content kept at
 // Commit goes with it.  A table in memory takes at most its share of the
-// memory available.  A place that cannot make the file gives way to the
-// next.
+// memory available, and goes there only where its largest size fits.  A
+// place that cannot make the file gives way to the next.
 void TTextFile::OpenStagingInPlace()
 {
     std::vector<std::pair<TStagingPlace, TStagingFacts>> places;
@@ -292,6 +297,14 @@ void TTextFile::OpenStagingInPlace()
     }
     int error = Native->NotOpenError();
     StagingPlaces = StagingOrder(places);
+    // Memory that may still run out, under a cgroup's limit too, goes last:
+    // there the process would be killed, where a disk that is full fails
+    // the write.
+    const auto memory = std::find_if(places.begin(), places.end(),
+        [](const auto& p) { return p.first == TStagingPlace::Memory; });
+    if (memory != places.end() && InPlaceRoom(memory->second) < LargestSize)
+        std::stable_partition(StagingPlaces.begin(), StagingPlaces.end(),
+            [](TStagingPlace p) { return p != TStagingPlace::Memory; });
     while (!StagingPlaces.empty()) {
         const TStagingPlace place = StagingPlaces.front();
         error = Native->OpenStaging(place);

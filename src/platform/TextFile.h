@@ -110,6 +110,11 @@ public:
     // ends, killed too.  Windows frees a new file at once: nothing to do.
     static void FreeDiscardsApart();
 
+    // The most the new content can take, where it is known, before Rewrite:
+    // written in place, it is then staged in memory only where it fits
+    // there whole, or where no disk will take it.
+    void SetLargestSize(std::uint64_t size);
+
     // Opens the file and chooses the way its new content is saved; the
     // earlier content is untouched until Commit.
     void Rewrite();
@@ -154,6 +159,7 @@ private:
     bool Open = false; // between Rewrite and Commit or Cancel
     TSaveWay Way {};
     std::vector<TStagingPlace> StagingPlaces; // in place: the one staged in first
+    std::uint64_t LargestSize = 0; // of the new content, where known
     TRoom RoomLeft {};
     std::uint64_t Written = 0; // bytes of the new content written so far
     std::uint64_t WrittenBack = 0; // of those, the ones sent on to the disk

@@ -16,12 +16,16 @@ struct TBounds {
 
 // What a modal message box showed before it was dismissed; Shown is false
 // where none came.  Text is the text without the breaks the box may have
-// put into it; Fits tells whether all of it lies inside the box's text area.
+// put into it; Fits tells whether all of it lies inside the box's text area,
+// OnScreen whether the whole box lies on its screen.  Copied is what Ctrl+C
+// in the box put on the clipboard, Read what a screen reader reads of it.
 // Looks counts the looks at the box while it stayed.
 struct TBoxSeen {
     bool Shown = false;
     std::string Caption, Text;
     bool Fits = false;
+    bool OnScreen = false;
+    std::string Copied, Read;
     int Looks = 0;
 };
 
@@ -31,6 +35,9 @@ using TBoxLook = std::function<bool(int Look)>;
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <algorithm>
+#include <cwchar>
 
 inline HWND HwndOf(THandle Handle)
 {
@@ -114,6 +121,35 @@ inline bool TextFits(HWND Static)
     return needed.right <= client.right && needed.bottom <= client.bottom;
 }
 
+// What Ctrl+C in a box puts on the clipboard: the key from the queue, as
+// the thread's keyboard has it, Ctrl held.
+inline std::string CopiedFrom(HWND Box)
+{
+    BYTE keys[256] {};
+    ::GetKeyboardState(keys);
+    BYTE held[256];
+    std::copy(std::begin(keys), std::end(keys), held);
+    held[VK_CONTROL] = 0x80;
+    ::SetKeyboardState(held);
+    ::PostMessageW(::GetFocus() ? ::GetFocus() : Box, WM_KEYDOWN, 'C', 1);
+    MSG message {};
+    while (::PeekMessageW(&message, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+    ::SetKeyboardState(keys);
+    std::string copied;
+    if (::OpenClipboard(Box)) {
+        if (const HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+            const auto* text = static_cast<const wchar_t*>(::GlobalLock(data));
+            copied = Utf8Of(text, static_cast<int>(std::wcslen(text)));
+            ::GlobalUnlock(data);
+        }
+        ::CloseClipboard();
+    }
+    return copied;
+}
+
 // Calls Show, reading the message box it shows, if any, and pressing its
 // OK, at once or once Look says so: a timer of the thread, which the box's
 // own loop serves, looks for the thread's dialog every 20 ms.  The text is
@@ -152,6 +188,13 @@ inline TBoxSeen ReadBoxOf(const std::function<void()>& Show, const TBoxLook& Loo
                 std::erase_if(shown, [](wchar_t c) { return c == L'\r' || c == L'\n'; });
                 seen->Text = Utf8Of(shown.data(), static_cast<int>(shown.size()));
                 seen->Fits = TextFits(::GetDlgItem(window, 0xFFFF));
+                RECT box {}, screen {};
+                ::GetWindowRect(window, &box);
+                ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
+                seen->OnScreen = box.left >= screen.left && box.top >= screen.top
+                    && box.right <= screen.right && box.bottom <= screen.bottom;
+                seen->Read = seen->Text; // the static control's text
+                seen->Copied = CopiedFrom(window);
                 if (*look && (*look)(seen->Looks++))
                     return FALSE;
                 answered = true;
@@ -195,11 +238,13 @@ inline bool BusyPointerShown()
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -268,7 +313,12 @@ inline TBoxSeen ReadBoxOf(const std::function<void()>& Show, const TBoxLook& Loo
         seen = { true, box->windowTitle().toStdString(), text.toStdString(),
             needed.width() <= label->contentsRect().width()
                 && needed.height() <= label->contentsRect().height(),
+            box->screen()->availableGeometry().contains(box->frameGeometry()), {},
+            (label->accessibleName().isEmpty() ? label->text() : label->accessibleName())
+                .toStdString(),
             0 };
+        QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+        seen.Copied = QGuiApplication::clipboard()->text().toStdString();
         if (Look && Look(seen.Looks++))
             return;
         answered = true;

@@ -3,9 +3,12 @@
    wait SLOW_WRITES_MS milliseconds first (100 unless set), so that a table
    of some megabytes takes seconds to write, however fast the computer; with
    SLOW_WRITES_TERMINALS=1 writes to a terminal wait too.  Writes to anything
-   else (a pipe, the display's socket) go at once.  Linux only. */
+   else (a pipe, the display's socket) go at once.  The first write it holds
+   up makes the file SLOW_WRITES_STARTED names, where it names one: a test
+   waits for that, not for a clock, before it stops the run.  Linux only. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -21,6 +24,14 @@ static void WaitBeforeWriting(int fd)
     const int terminal = terminals && terminals[0] == '1' && isatty(fd);
     if (!S_ISREG(st.st_mode) && !terminal)
         return;
+    static int started = 0;
+    const char* marker = getenv("SLOW_WRITES_STARTED");
+    if (!started && marker && *marker) {
+        started = 1;
+        const int made = open(marker, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (made >= 0)
+            close(made);
+    }
     const char* text = getenv("SLOW_WRITES_MS");
     const long ms = text && *text ? atol(text) : 100;
     struct timespec delay = { ms / 1000, (ms % 1000) * 1000000 };
@@ -32,7 +43,7 @@ ssize_t write(int fd, const void* data, size_t size)
 {
     static ssize_t (*next)(int, const void*, size_t);
     if (!next)
-        next = (ssize_t (*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+        next = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
     WaitBeforeWriting(fd);
     return next(fd, data, size);
 }
@@ -41,7 +52,7 @@ ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
 {
     static ssize_t (*next)(int, const void*, size_t, off_t);
     if (!next)
-        next = (ssize_t (*)(int, const void*, size_t, off_t))dlsym(RTLD_NEXT, "pwrite");
+        next = (ssize_t(*)(int, const void*, size_t, off_t))dlsym(RTLD_NEXT, "pwrite");
     WaitBeforeWriting(fd);
     return next(fd, data, size, offset);
 }
@@ -50,7 +61,7 @@ ssize_t pwrite64(int fd, const void* data, size_t size, off_t offset)
 {
     static ssize_t (*next)(int, const void*, size_t, off_t);
     if (!next)
-        next = (ssize_t (*)(int, const void*, size_t, off_t))dlsym(RTLD_NEXT, "pwrite64");
+        next = (ssize_t(*)(int, const void*, size_t, off_t))dlsym(RTLD_NEXT, "pwrite64");
     WaitBeforeWriting(fd);
     return next(fd, data, size, offset);
 }

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <string_view>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -125,38 +127,121 @@ std::uint64_t FreeSpaceOf(int fd)
     return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
 }
 
-// A number in kB after a label in a file of lines such as /proc/meminfo's;
+// The number after a label in a file of lines such as /proc/meminfo's;
 // Unlimited where there is none.
-std::uint64_t KilobytesAfter(const char* file, const std::string& label)
+std::uint64_t NumberAfter(const char* file, const std::string& label)
 {
     std::ifstream in(file);
     for (std::string line; std::getline(in, line);)
         if (line.rfind(label, 0) == 0)
-            return std::strtoull(line.c_str() + label.size(), nullptr, 10) * 1024;
+            return std::strtoull(line.c_str() + label.size(), nullptr, 10);
     return Unlimited;
 }
 
-// The cgroup's memory left to this process (cgroup v2), Unlimited where it
-// sets no limit or none is found.
+// A number alone in a file, or Unlimited where it has none ("max").
+std::uint64_t NumberIn(const std::string& file)
+{
+    std::ifstream in(file);
+    std::uint64_t value = 0;
+    return in >> value ? value : Unlimited;
+}
+
+// What a limit leaves over what is used, 0 where it is reached.
+std::uint64_t Left(std::uint64_t limit, std::uint64_t used)
+{
+    return limit == Unlimited ? Unlimited : limit > used ? limit - used : 0;
+}
+
+// Where a cgroup hierarchy is mounted: its mount point, and the path of
+// the hierarchy that the mount shows there (not "/" inside a container
+// that sees a part of it).
+struct TCgroupMount {
+    std::string Root, Point;
+};
+
+// The mount of cgroup v2 (Memory false) or of v1's memory controller.
+std::optional<TCgroupMount> CgroupMount(bool v1Memory)
+{
+    std::ifstream mounts("/proc/self/mountinfo");
+    for (std::string line; std::getline(mounts, line);) {
+        // ID PARENT MAJOR:MINOR ROOT POINT OPTIONS [TAGS...] - TYPE SOURCE SUPER-OPTIONS
+        std::istringstream fields(line);
+        std::string id, parent, device, root, point, word;
+        fields >> id >> parent >> device >> root >> point;
+        while (fields >> word && word != "-")
+            ;
+        std::string type, source, super;
+        fields >> type >> source >> super;
+        const bool memory = ("," + super).append(",").find(",memory,") != std::string::npos;
+        if (v1Memory ? type == "cgroup" && memory : type == "cgroup2")
+            return TCgroupMount { root, point };
+    }
+    return std::nullopt;
+}
+
+// The folder of a cgroup, by its path in the hierarchy, where it is mounted.
+std::optional<std::string> CgroupFolder(const TCgroupMount& mount, const std::string& path)
+{
+    const std::string root = mount.Root == "/" ? "" : mount.Root;
+    if (path.compare(0, root.size(), root) != 0)
+        return std::nullopt;
+    return mount.Point + path.substr(root.size());
+}
+
+// v1: the memory controller's limit, which takes its ancestors' in.
+std::uint64_t V1MemoryLeft(const std::string& folder)
+{
+    return Left(NumberAfter((folder + "/memory.stat").c_str(), "hierarchical_memory_limit "),
+        NumberIn(folder + "/memory.usage_in_bytes"));
+}
+
+// v2: the least that the cgroup and each of its ancestors leaves.
+std::uint64_t V2MemoryLeft(const TCgroupMount& mount, std::string folder)
+{
+    std::uint64_t left = Unlimited;
+    while (folder.size() > mount.Point.size()) {
+        left = std::min(
+            left, Left(NumberIn(folder + "/memory.max"), NumberIn(folder + "/memory.current")));
+        folder.resize(folder.rfind('/'));
+    }
+    return left;
+}
+
+// The memory that the cgroups of this process leave it, Unlimited where
+// none sets a limit or none is found: every line of /proc/self/cgroup, the
+// v2 one ("0::PATH") and, in a hybrid or a v1 layout, the memory
+// controller's ("N:...memory...:PATH"), wherever it stands.
 std::uint64_t CgroupMemoryLeft()
 {
     std::ifstream cgroup("/proc/self/cgroup");
-    std::string line;
-    if (!std::getline(cgroup, line) || line.rfind("0::", 0) != 0)
-        return Unlimited;
-    const std::string dir = "/sys/fs/cgroup" + line.substr(3);
-    std::ifstream maxFile(dir + "/memory.max"), currentFile(dir + "/memory.current");
-    std::uint64_t max = 0, current = 0;
-    if (!(maxFile >> max) || !(currentFile >> current))
-        return Unlimited; // "max", or no such files
-    return max > current ? max - current : 0;
+    std::uint64_t left = Unlimited;
+    for (std::string line; std::getline(cgroup, line);) {
+        const std::size_t first = line.find(':'), second = line.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos)
+            continue;
+        // Each name between commas, so that "memory" is found as a whole.
+        std::string controllers = ",";
+        controllers.append(line, first + 1, second - first - 1).append(",");
+        const std::string path = line.substr(second + 1);
+        const bool v2 = line.compare(0, first, "0") == 0 && controllers == ",,";
+        const bool v1Memory = controllers.find(",memory,") != std::string::npos;
+        if (!v2 && !v1Memory)
+            continue;
+        const std::optional<TCgroupMount> mount = CgroupMount(v1Memory);
+        const std::optional<std::string> folder = mount ? CgroupFolder(*mount, path) : std::nullopt;
+        if (folder)
+            left = std::min(left, v1Memory ? V1MemoryLeft(*folder) : V2MemoryLeft(*mount, *folder));
+    }
+    return left;
 }
 
 std::uint64_t MemoryAvailable()
 {
-    std::uint64_t available = KilobytesAfter("/proc/meminfo", "MemAvailable:");
+    std::uint64_t available = NumberAfter("/proc/meminfo", "MemAvailable:");
     struct sysinfo info { };
-    if (available == Unlimited)
+    if (available != Unlimited)
+        available *= 1024; // given in kB
+    else
         available = ::sysinfo(&info) == 0 ? std::uint64_t { info.freeram } * info.mem_unit : 0;
     return std::min(available, CgroupMemoryLeft());
 }

@@ -10,6 +10,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -181,9 +186,34 @@ void WriteText(std::FILE* stream, std::string_view text)
 
 void WriteStatusLine(std::FILE* stream, std::string_view line)
 {
-    const std::string bytes = StatusLineBytes(line, 0, true);
+    // A terminal that its TERM does not name, or names as dumb, may take
+    // no escapes: the line is padded over instead.
+    const char* term = std::getenv("TERM");
+    const bool escapes = term && *term && std::string_view(term) != "dumb";
+    winsize size {};
+    const std::size_t width
+        = ::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0 ? std::size_t { size.ws_col } : 0;
+    static std::size_t earlier = 0;
+    const std::string bytes = StatusLineBytes(line, earlier, escapes, width);
+    earlier = StatusLineShown(line, width);
     std::fwrite(bytes.data(), 1, bytes.size(), stream);
     std::fflush(stream);
+}
+
+bool SameTerminal(const std::string& FileName, std::FILE* Stream)
+{
+    // A terminal opened by another of its names (/dev/stdout, its
+    // /dev/pts entry) is the same character device; /dev/tty stands for the
+    // process's controlling terminal, whichever that is.
+    const int fd = ::fileno(Stream);
+    struct stat file {
+    }, stream {};
+    if (!::isatty(fd) || ::stat(FileName.c_str(), &file) != 0 || !S_ISCHR(file.st_mode)
+        || ::fstat(fd, &stream) != 0)
+        return false;
+    if (file.st_rdev == makedev(5, 0))
+        return ::tcgetsid(fd) == ::getsid(0);
+    return file.st_rdev == stream.st_rdev;
 }
 
 bool MessagesNeedABox()
@@ -191,9 +221,10 @@ bool MessagesNeedABox()
     return false;
 }
 
-void UseParentConsole()
+bool UseParentConsole()
 {
     // Every POSIX program has the standard streams its parent gave it.
+    return true;
 }
 
 THeldEndings::THeldEndings()

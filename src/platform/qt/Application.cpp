@@ -13,8 +13,10 @@
 #include <QDialog>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -54,66 +56,56 @@ void StartMessageHandler(QtMsgType Type, const QMessageLogContext& Context, cons
 
 // Qt wraps a box's text only where a line may break, so that a long path
 // would run past the box's edge: a zero-width space is put where one may
-// break too.  What the box copies (Ctrl+C) is the text as it is.
+// break too, in the text shown alone.
 constexpr char16_t ZeroWidthSpace = 0x200B;
-
-// Text with Break put where a line of a box may break although Qt would not
-// break it: in a run of more than LongestUnbroken characters without a
-// blank (a long path), after each path separator and after every
-// LongestUnbroken characters that still have no break.
-constexpr int LongestUnbroken = 32;
-std::string WithBreaks(const std::string& Text, const std::string& Break)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    // Counts characters, not bytes: a UTF-8 sequence is never split.
-    const auto starts = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
-    std::string broken;
-    std::size_t runStart = 0;
-    while (runStart < Text.size()) {
-        if (blank(Text[runStart])) {
-            broken += Text[runStart++];
-            continue;
-        }
-        std::size_t runEnd = runStart;
-        int length = 0;
-        for (; runEnd < Text.size() && !blank(Text[runEnd]); ++runEnd)
-            length += starts(Text[runEnd]);
-        if (length <= LongestUnbroken) {
-            broken.append(Text, runStart, runEnd - runStart);
-        } else {
-            int sinceBreak = 0;
-            for (std::size_t i = runStart; i < runEnd; ++i) {
-                if (starts(Text[i]) && sinceBreak == LongestUnbroken) {
-                    broken += Break;
-                    sinceBreak = 0;
-                }
-                broken += Text[i];
-                sinceBreak += starts(Text[i]);
-                const bool separator = Text[i] == '/' || Text[i] == '\\';
-                if (separator && i + 1 < runEnd) {
-                    broken += Break;
-                    sinceBreak = 0;
-                }
-            }
-        }
-        runStart = runEnd;
-    }
-    return broken;
-}
 
 class TMessageBox : public QMessageBox {
 public:
-    using QMessageBox::QMessageBox;
+    TMessageBox(Icon icon, const QString& caption, const QString& text, const QString& shown)
+        : QMessageBox(icon, caption, shown, QMessageBox::Ok)
+        , Text(text)
+    {
+        // Read by screen readers as the message it is, not the text shown.
+        if (auto* label = findChild<QLabel*>("qt_msgbox_label"))
+            label->setAccessibleName(text);
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
         QMessageBox::keyPressEvent(event);
         if (event == QKeySequence::Copy)
-            QGuiApplication::clipboard()->setText(
-                QGuiApplication::clipboard()->text().remove(QChar(ZeroWidthSpace)));
+            QGuiApplication::clipboard()->setText(Text);
     }
+
+private:
+    const QString Text;
 };
+
+// Qt's own options that take the argument after them as their value (an
+// option given as -name=value takes it along).
+constexpr std::string_view QtValueOptions[] = { "platform", "platformpluginpath", "platformtheme",
+    "plugin", "qwindowgeometry", "geometry", "qwindowtitle", "title", "qwindowicon", "icon",
+    "session", "display", "name", "style", "stylesheet" };
+
+// The arguments that are none of Qt's, as Qt reads them: every one that
+// starts with no dash and is no option's value.
+std::vector<std::string> NotQtsArguments(int argc, char** argv)
+{
+    std::vector<std::string> strays;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg.empty() || arg[0] != '-') {
+            strays.emplace_back(arg);
+            continue;
+        }
+        arg.remove_prefix(arg.substr(0, 2) == "--" ? 2 : 1);
+        if (std::find(std::begin(QtValueOptions), std::end(QtValueOptions), arg)
+            != std::end(QtValueOptions))
+            ++i;
+    }
+    return strays;
+}
 
 } // namespace
 
@@ -130,8 +122,10 @@ TStartResult NativeInitialize(int argc, char** argv)
             platform = argv[i + 1];
     }
     TDisplayChoice choice = ChooseDisplay(name, platform);
+    // Without a display Qt takes no argument: those it would not take are
+    // told all the same.
     if (!choice.Failure.empty())
-        return { false, choice.Failure, {} };
+        return { false, choice.Failure, NotQtsArguments(argc, argv) };
     if (!choice.Platform.isEmpty())
         platform = choice.Platform;
     StartFailure = std::string(name)
@@ -197,10 +191,11 @@ void NativeSetDesktopIdentity(const std::string& DesktopFileId, const std::strin
         QIcon::fromTheme(QtText(IconName), QIcon(QtText(":/icons/" + IconName + ".svg"))));
 }
 
-void NativeMessageBox(const std::string& Caption, const std::string& Text, bool Error)
+void NativeMessageBox(
+    const std::string& Caption, const std::string& Text, const std::string& Shown, bool Error)
 {
     TMessageBox box(Error ? QMessageBox::Critical : QMessageBox::NoIcon, QtText(Caption),
-        QtText(WithBreaks(Text, QString(QChar(ZeroWidthSpace)).toStdString())), QMessageBox::Ok);
+        QtText(Text), QtText(WithBreaks(Shown, QString(QChar(ZeroWidthSpace)).toStdString())));
     if (TDialogFrame::Wanted())
         new TDialogFrame(&box);
     box.exec();

@@ -5,6 +5,7 @@
 #include "Win32.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,12 +52,38 @@ void HandleMessage(MSG& Message)
     ::DispatchMessageW(&Message);
 }
 
+// The text of the message box up, which Ctrl+C copies whole where the box
+// shows it shortened.
+const std::wstring* BoxText = nullptr;
+
+// Puts the message box's whole text on the clipboard.
+void CopyBoxText(HWND Box)
+{
+    if (!::OpenClipboard(Box))
+        return;
+    ::EmptyClipboard();
+    const std::size_t bytes = (BoxText->size() + 1) * sizeof(wchar_t);
+    if (const HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+        std::memcpy(::GlobalLock(memory), BoxText->c_str(), bytes);
+        ::GlobalUnlock(memory);
+        if (!::SetClipboardData(CF_UNICODETEXT, memory))
+            ::GlobalFree(memory);
+    }
+    ::CloseClipboard();
+}
+
 // Turns a repeat of a key that presses something into no message, as it is
-// taken from the queue (bit 30 of lParam: the key was down before).
+// taken from the queue (bit 30 of lParam: the key was down before); and
+// Ctrl+C in a message box into the copy of its whole text.
 LRESULT CALLBACK HeldKeyHook(int Code, WPARAM Removed, LPARAM Message)
 {
     if (Code == HC_ACTION && Removed == PM_REMOVE) {
         MSG& message = *reinterpret_cast<MSG*>(Message);
+        if (BoxText && message.message == WM_KEYDOWN && message.wParam == 'C'
+            && (::GetKeyState(VK_CONTROL) & 0x8000) && message.hwnd) {
+            CopyBoxText(::GetAncestor(message.hwnd, GA_ROOT));
+            message.message = WM_NULL;
+        }
         const bool repeat = (message.lParam & (1 << 30)) != 0;
         const bool presses = message.message == WM_SYSKEYDOWN
             || (message.message == WM_KEYDOWN
@@ -125,10 +152,17 @@ void NativeSetDesktopIdentity(const std::string& /*DesktopFileId*/, const std::s
     // On Windows the executable carries its name and icon in its resources.
 }
 
-void NativeMessageBox(const std::string& Caption, const std::string& Text, bool Error)
+void NativeMessageBox(
+    const std::string& Caption, const std::string& Text, const std::string& Shown, bool Error)
 {
-    ::MessageBoxW(MainWindow(), Wide(Text).c_str(), Wide(Caption).c_str(),
+    // Windows' box breaks lines at blanks alone: a long path gets breaks of
+    // its own.  Ctrl+C copies the whole text; screen readers read what the
+    // box shows.
+    const std::wstring text = Wide(Text);
+    BoxText = &text;
+    ::MessageBoxW(MainWindow(), Wide(WithBreaks(Shown, "\n")).c_str(), Wide(Caption).c_str(),
         MB_OK | (Error ? MB_ICONERROR : 0));
+    BoxText = nullptr;
 }
 
 // ---- Work off the window's thread
@@ -159,8 +193,7 @@ void NativeHoldInput(bool Hold)
 
 bool NativeDroppingInput()
 {
-    return HeldForm
-        || (DroppingInput && static_cast<LONG>(::GetTickCount() - DropInputUntil) < 0);
+    return HeldForm || (DroppingInput && static_cast<LONG>(::GetTickCount() - DropInputUntil) < 0);
 }
 
 void NativeDropInputFor(int Milliseconds)

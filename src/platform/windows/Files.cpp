@@ -50,6 +50,16 @@ std::wstring DirectoryOf(const std::wstring& path)
     return slash == std::wstring::npos ? L"." : path.substr(0, slash + 1);
 }
 
+bool IsConsoleName(const std::string& name)
+{
+    std::string base = name.substr(name.find_last_of("\\/") + 1);
+    if (!base.empty() && base.back() == ':')
+        base.pop_back();
+    for (char& c : base)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return base == "CON";
+}
+
 // The path of the file a handle stands for, as the system found it (links
 // followed); empty where it cannot be told.
 std::wstring FinalPathOf(HANDLE file)

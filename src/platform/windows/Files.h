@@ -24,6 +24,10 @@ std::wstring Extended(const std::wstring& path);
 
 std::wstring DirectoryOf(const std::wstring& path);
 
+// Whether a name is the console's device, CON (or CON:), whatever its case
+// and whatever folder it is given in.
+bool IsConsoleName(const std::string& name);
+
 // The path of the file a handle stands for, as the system found it (links
 // followed); empty where it cannot be told.
 std::wstring FinalPathOf(HANDLE file);

@@ -4,6 +4,7 @@
 // deletion until it is put in place.
 #include "Process.h"
 
+#include "Files.h"
 #include "SysUtils.h"
 #include "Unicode.h"
 
@@ -173,9 +174,19 @@ void WriteStatusLine(std::FILE* stream, std::string_view line)
             eraseEscape = (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0
                 || ::SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     }
-    WriteText(stream, StatusLineBytes(line, earlier, eraseEscape == 1));
+    CONSOLE_SCREEN_BUFFER_INFO buffer {};
+    const HANDLE console = ConsoleOf(stream);
+    const std::size_t width = console && ::GetConsoleScreenBufferInfo(console, &buffer)
+        ? static_cast<std::size_t>(buffer.srWindow.Right - buffer.srWindow.Left + 1)
+        : 0;
+    WriteText(stream, StatusLineBytes(line, earlier, eraseEscape == 1, width));
     std::fflush(stream);
-    earlier = line.size();
+    earlier = StatusLineShown(line, width);
+}
+
+bool SameTerminal(const std::string& FileName, std::FILE* Stream)
+{
+    return Windows::IsConsoleName(FileName) && ConsoleOf(Stream) != nullptr;
 }
 
 bool MessagesNeedABox()
@@ -187,16 +198,22 @@ bool MessagesNeedABox()
     return nt->OptionalHeader.Subsystem == IMAGE_SUBSYSTEM_WINDOWS_GUI;
 }
 
-void UseParentConsole()
+bool UseParentConsole()
 {
-    const bool output = LeadsNowhere(STD_OUTPUT_HANDLE);
-    const bool error = LeadsNowhere(STD_ERROR_HANDLE);
-    if (!(output || error) || !::AttachConsole(ATTACH_PARENT_PROCESS))
-        return;
-    if (output)
-        std::freopen("CONOUT$", "w", stdout);
-    if (error)
-        std::freopen("CONOUT$", "w", stderr);
+    static const bool seen = [] {
+        const bool output = LeadsNowhere(STD_OUTPUT_HANDLE);
+        const bool error = LeadsNowhere(STD_ERROR_HANDLE);
+        if (!(output || error))
+            return true;
+        if (!::AttachConsole(ATTACH_PARENT_PROCESS))
+            return false;
+        if (output)
+            std::freopen("CONOUT$", "w", stdout);
+        if (error)
+            std::freopen("CONOUT$", "w", stderr);
+        return true;
+    }();
+    return seen;
 }
 
 // Nothing to hold: no signal ends the process here, and an ending console

@@ -72,18 +72,6 @@ HANDLE OpenNewFile(const std::wstring& directory, std::wstring* path)
     return file;
 }
 
-// Whether a name is the console's device, CON (or CON:), whatever its case
-// and whatever folder it is given in.
-bool IsConsoleName(const std::string& name)
-{
-    std::string base = name.substr(name.find_last_of("\\/") + 1);
-    if (!base.empty() && base.back() == ':')
-        base.pop_back();
-    for (char& c : base)
-        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return base == "CON";
-}
-
 using namespace Windows;
 
 // The process's standard output, or nullptr where it has none.
