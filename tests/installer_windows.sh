@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The installer under Wine, in a Wine prefix and home of its own:
 # - a silent install is for the current user: both programs, the very ones
-#   built, into %LOCALAPPDATA%\Programs\Lumak3, registered under HKCU with
-#   its version, publisher and size, and a Start-menu shortcut of the user's
-#   that starts the window in the user's Documents folder, wherever it has
-#   been moved: the window's table goes there, and to the folder's new place
-#   once it is moved again after the install;
+#   built, and the licence with CR LF, into %LOCALAPPDATA%\Programs\Lumak3,
+#   registered under HKCU with its version, publisher and size, and a
+#   Start-menu shortcut of the user's that starts the window in the user's
+#   Documents folder, wherever it has been moved: the window's table goes
+#   there, and to the folder's new place once it is moved again after the
+#   install;
 # - a reinstall goes to the earlier install's folder (/D= at first);
 # - /PATH puts the folder on the user's PATH, where "lumak3" is the console
 #   program, and the uninstall takes it off;
@@ -23,6 +24,7 @@ window_exe=$(realpath "$4")
 console_exe=$(realpath "$5")
 fixtures=$(realpath "$6")
 session=$(dirname "$(realpath "$0")")/wine_session.sh
+source_dir=$(dirname "$(realpath "$0")")/..
 work=$(mktemp -d)
 export HOME=$work/home WINEPREFIX=$work/prefix WINEDEBUG=-all LC_ALL=C.UTF-8
 mkdir -p "$HOME"
@@ -54,13 +56,16 @@ user_path() {
   bounded "reg query" "$wine" reg query 'HKCU\Environment' /v Path 2>/dev/null | tr -d '\r' |
     sed -n 's/.*REG_[A-Z_]*SZ *//p'
 }
-version=$(sed -n 's/^project(Lumak3 VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../CMakeLists.txt")
+version=$(sed -n 's/^project(Lumak3 VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 
 # The installed programs, licence and uninstaller in a folder (Unix path).
 expect_installed() {
   cmp -s "$1/Lumak3.exe" "$window_exe" || fail "$1/Lumak3.exe is not the window program built"
   cmp -s "$1/lumak3.com" "$console_exe" || fail "$1/lumak3.com is not the console program built"
-  [[ -f "$1/LICENSE.txt" && -f "$1/Uninstall.exe" ]] || fail "$1 holds: $(ls "$1" | tr '\n' ' ')"
+  [[ -f "$1/Uninstall.exe" ]] || fail "$1 holds: $(ls "$1" | tr '\n' ' ')"
+  # The licence as Windows' text files are, each line ended by CR LF.
+  cmp -s "$1/LICENSE.txt" <(sed 's/$/\r/' "$source_dir/LICENSE") ||
+    fail "$1/LICENSE.txt is not the licence with CR LF"
 }
 expect_entry() { # HKCU|HKLM, folder (Windows path), uninstall switch
   local entry

@@ -7,8 +7,9 @@
 # per-monitor DPI awareness, UTF-8 as the code page, long paths, and the
 # caller's rights (asInvoker: no UAC virtualisation of the x86 build); the
 # window program is a GUI-subsystem program, the console one a console
-# program.  The bare download holds both, as built, and the licence.  The
-# installer carries the program's icon and a version resource of its own.
+# program.  The bare download holds both, as built, and the licence with
+# CR LF.  The installer carries the program's icon and a version resource of
+# its own.
 set -euo pipefail
 objdump=$1
 version=$2
@@ -16,6 +17,7 @@ window=$3
 console=$4
 zip=$5
 setup=${6:-}
+source_dir=$(dirname "$(realpath "$0")")/..
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=$((failed + 1)); }
 strings_of() {
@@ -96,6 +98,8 @@ trap 'rm -rf "$bare"' EXIT
   fail "$(basename "$zip") holds: $(cd "$bare" && ls | tr '\n' ' ')"
 cmp -s "$bare/Lumak3.exe" "$window" && cmp -s "$bare/lumak3.com" "$console" ||
   fail "$(basename "$zip"): not the programs built"
+cmp -s "$bare/LICENSE.txt" <(sed 's/$/\r/' "$source_dir/LICENSE") ||
+  fail "$(basename "$zip"): LICENSE.txt is not the licence with CR LF"
 
 if [[ -n "$setup" ]]; then
   version_fields "$setup" "$(basename "$setup")"
