@@ -9,7 +9,8 @@
 #   install;
 # - a reinstall goes to the earlier install's folder (/D= at first);
 # - /PATH puts the folder on the user's PATH, where "lumak3" is the console
-#   program, and the uninstall takes it off;
+#   program, and the uninstall takes it off: it removes a Path value that
+#   the install made;
 # - /AllUsers installs into Program Files, under HKLM, for every user;
 # - a silent uninstall removes each, and leaves nothing.
 # Wine stands in for Windows here: it asks no UAC consent and treats the
@@ -52,10 +53,14 @@ unix_path() { bounded "winepath" "$wine" winepath -u "$1" 2>/dev/null; }
 key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Lumak3'
 # The uninstall entry's values under HKCU or HKLM, or nothing without one.
 registered() { bounded "reg query" "$wine" reg query "$1\\$key" 2>/dev/null | tr -d '\r' | grep 'REG_' || true; }
-user_path() {
-  bounded "reg query" "$wine" reg query 'HKCU\Environment' /v Path 2>/dev/null | tr -d '\r' |
-    sed -n 's/.*REG_[A-Z_]*SZ *//p'
+# The user's PATH value; the status says whether there is one.
+user_environment='HKCU\Environment'
+path_value() {
+  local got
+  got=$(bounded "reg query" "$wine" reg query "$user_environment" /v Path 2>/dev/null | tr -d '\r') || return 1
+  sed -n 's/.*REG_[A-Z_]*SZ *//p' <<<"$got"
 }
+user_path() { path_value || true; }
 version=$(sed -n 's/^project(Lumak3 VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 
 # The installed programs, licence and uninstaller in a folder (Unix path).
@@ -137,7 +142,9 @@ wait_gone EasterForm || fail "Alt+C left the window up"
 uninstall "$programs" /CurrentUser HKCU "$shortcut"
 
 # A folder of the user's choice, and a reinstall (with the console program
-# on the PATH) that goes there again.
+# on the PATH) that goes there again, for a user without a Path value of
+# their own.
+bounded "reg delete" "$wine" reg delete "$user_environment" /v Path /f >/dev/null 2>&1 || true
 custom='C:\Tools\Lumak3'
 bounded "the install into $custom" "$wine" "$setup" /S "/D=$custom" || fail "the install into $custom: status $?"
 bounded "the reinstall" "$wine" "$setup" /S /PATH || fail "the reinstall ended with status $?"
@@ -149,7 +156,7 @@ expect_entry HKCU "$custom" /CurrentUser
 got=$(bounded "lumak3 from the PATH" "$wine" cmd /c 'lumak3 --version' 2>/dev/null | tr -d '\r' | head -n 1)
 [[ "$got" == "lumak3 $version" ]] || fail "lumak3 on the PATH: \"$got\""
 uninstall "$custom" /CurrentUser HKCU "$shortcut"
-[[ ";$(user_path);" != *";$custom;"* ]] || fail "the uninstall left $custom on the PATH: $(user_path)"
+! path_value >/dev/null || fail "the uninstall left a Path value, which the install made: \"$(user_path)\""
 
 # For all users.
 bounded "the install for all users" "$wine" "$setup" /S /AllUsers || fail "/AllUsers: status $?"

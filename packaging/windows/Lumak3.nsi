@@ -61,22 +61,19 @@ VIAddVersionKey /LANG=1033 "OriginalFilename" "Lumak3-${VERSION}-${ARCH}-setup.e
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
-; The PATH of the install's users: the user's own, or the machine's.
+; The PATH of the install's users, under SHCTX: the user's own, or the
+; machine's.
 !define USER_ENVIRONMENT "Environment"
 !define MACHINE_ENVIRONMENT "SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
-!macro ReadPath OUT
+Var Environment
+!macro EnvironmentKey
   ${If} $MultiUser.InstallMode == "AllUsers"
-    ReadRegStr ${OUT} HKLM "${MACHINE_ENVIRONMENT}" "Path"
+    StrCpy $Environment "${MACHINE_ENVIRONMENT}"
   ${Else}
-    ReadRegStr ${OUT} HKCU "${USER_ENVIRONMENT}" "Path"
+    StrCpy $Environment "${USER_ENVIRONMENT}"
   ${EndIf}
 !macroend
-!macro WritePath VALUE
-  ${If} $MultiUser.InstallMode == "AllUsers"
-    WriteRegExpandStr HKLM "${MACHINE_ENVIRONMENT}" "Path" "${VALUE}"
-  ${Else}
-    WriteRegExpandStr HKCU "${USER_ENVIRONMENT}" "Path" "${VALUE}"
-  ${EndIf}
+!macro ChangedEnvironment
   SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
 !macroend
 
@@ -122,7 +119,11 @@ Section "Lumak3" SecProgram
 SectionEnd
 
 Section /o "lumak3 on the PATH (for scripts)" SecPath
-  !insertmacro ReadPath $R0
+  !insertmacro EnvironmentKey
+  ClearErrors
+  ReadRegStr $R0 SHCTX $Environment "Path"
+  StrCpy $R7 0
+  ${IfThen} ${Errors} ${|} StrCpy $R7 1 ${|} ; (none: the value is made here)
   ; NSIS strings hold 1024 characters: a longer PATH is left alone rather
   ; than cut.
   StrLen $R3 $R0
@@ -137,8 +138,13 @@ Section /o "lumak3 on the PATH (for scripts)" SecPath
     ${Else}
       StrCpy $R0 "$R0;$INSTDIR"
     ${EndIf}
-    !insertmacro WritePath $R0
+    WriteRegExpandStr SHCTX $Environment "Path" $R0
     WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "OnPath" 1
+    ; The uninstall removes a value made here, rather than leave it empty.
+    ${If} $R7 == 1
+      WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "PathMade" 1
+    ${EndIf}
+    !insertmacro ChangedEnvironment
   ${EndIf}
 SectionEnd
 
@@ -174,12 +180,20 @@ Section "Uninstall"
   !endif
   ReadRegDWORD $R3 SHCTX "${UNINSTALL_KEY}" "OnPath"
   ${If} $R3 == 1
-    !insertmacro ReadPath $R0
+    !insertmacro EnvironmentKey
+    ReadRegStr $R0 SHCTX $Environment "Path"
     ${un.WordReplace} ";$R0;" ";$INSTDIR;" ";" "+" $R0
     ; Without the two semicolons put around it.
     StrCpy $R0 $R0 "" 1
     StrCpy $R0 $R0 -1
-    !insertmacro WritePath $R0
+    ReadRegDWORD $R3 SHCTX "${UNINSTALL_KEY}" "PathMade"
+    ${If} $R0 == ""
+    ${AndIf} $R3 == 1
+      DeleteRegValue SHCTX $Environment "Path"
+    ${Else}
+      WriteRegExpandStr SHCTX $Environment "Path" $R0
+    ${EndIf}
+    !insertmacro ChangedEnvironment
   ${EndIf}
   Delete "$SMPROGRAMS\Lumak3.lnk"
   Delete "$INSTDIR\Lumak3.exe"
