@@ -10,7 +10,8 @@
 # - a reinstall goes to the earlier install's folder (/D= at first);
 # - /PATH puts the folder on the user's PATH, where "lumak3" is the console
 #   program, and the uninstall takes it off: it removes a Path value that
-#   the install made;
+#   the install made; a PATH too long for NSIS's strings, or one that would
+#   become so, is left as it is by the install and by the uninstall;
 # - /AllUsers installs into Program Files, under HKLM, for every user;
 # - a silent uninstall removes each, and leaves nothing.
 # Wine stands in for Windows here: it asks no UAC consent and treats the
@@ -61,6 +62,10 @@ path_value() {
   sed -n 's/.*REG_[A-Z_]*SZ *//p' <<<"$got"
 }
 user_path() { path_value || true; }
+set_user_path() {
+  bounded "reg add" "$wine" reg add "$user_environment" /v Path /t REG_EXPAND_SZ /d "$1" /f >/dev/null 2>&1 ||
+    fail "reg add Path"
+}
 version=$(sed -n 's/^project(Lumak3 VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 
 # The installed programs, licence and uninstaller in a folder (Unix path).
@@ -157,6 +162,36 @@ got=$(bounded "lumak3 from the PATH" "$wine" cmd /c 'lumak3 --version' 2>/dev/nu
 [[ "$got" == "lumak3 $version" ]] || fail "lumak3 on the PATH: \"$got\""
 uninstall "$custom" /CurrentUser HKCU "$shortcut"
 ! path_value >/dev/null || fail "the uninstall left a Path value, which the install made: \"$(user_path)\""
+
+# A PATH that NSIS's strings (1023 characters) cannot hold with the folder
+# added, or at all, is left as it is: by the install (from a user's PATH of
+# 999 or 1100 characters; the folder added, the first would be cut) and by
+# the uninstall (from a PATH grown since the install to 1022 characters,
+# which the semicolons put around it would cut, or to 1100).
+padded() { # length prefix: the prefix, then a long folder to the length
+  local tail
+  tail=$(printf 'x%.0s' $(seq 1100))
+  tail="${2}C:\\Long\\$tail"
+  printf '%s' "${tail:0:$1}"
+}
+mine='C:\Mine'
+declare -A paths=([mine]=$mine [mine_on]="$mine;$programs" [-]=''
+  [long999]=$(padded 999 '') [long1100]=$(padded 1100 '')
+  [grown1022]=$(padded 1022 "$mine;$programs;") [grown1100]=$(padded 1100 "$mine;$programs;"))
+# The user's PATH before the install, after it, made before the uninstall
+# (- for none made), and after it.
+for case in "long999 long999 - long999" "long1100 long1100 - long1100" \
+            "mine mine_on grown1022 grown1022" "mine mine_on grown1100 grown1100"; do
+  read -r before installed grown after <<<"$case"
+  set_user_path "${paths[$before]}"
+  bounded "the install with /PATH" "$wine" "$setup" /S /PATH || fail "/PATH: status $?"
+  [[ "$(user_path)" == "${paths[$installed]}" ]] ||
+    fail "from the PATH $before, the install made: $(user_path)"
+  [[ $grown == - ]] || set_user_path "${paths[$grown]}"
+  uninstall "$programs" /CurrentUser HKCU "$shortcut"
+  [[ "$(user_path)" == "${paths[$after]}" ]] ||
+    fail "from the PATH $before, made $grown, the uninstall made: $(user_path)"
+done
 
 # For all users.
 bounded "the install for all users" "$wine" "$setup" /S /AllUsers || fail "/AllUsers: status $?"

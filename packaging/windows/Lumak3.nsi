@@ -76,6 +76,26 @@ Var Environment
 !macro ChangedEnvironment
   SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
 !macroend
+; $R4: 1 where the environment key has a Path value, readable or not:
+; ReadRegStr fails alike for none and for one longer than NSIS's strings
+; (1023 characters), which must not be taken for none.
+!macro PathExists UN
+  Function ${UN}PathExists
+    StrCpy $R4 0
+    StrCpy $R5 0
+    ${Do}
+      EnumRegValue $R6 SHCTX $Environment $R5
+      ${IfThen} $R6 == "" ${|} ${Break} ${|}
+      ${If} $R6 == "Path"
+        StrCpy $R4 1
+        ${Break}
+      ${EndIf}
+      IntOp $R5 $R5 + 1
+    ${Loop}
+  FunctionEnd
+!macroend
+!insertmacro PathExists ""
+!insertmacro PathExists "un."
 
 Function un.onInit
   !insertmacro MULTIUSER_UNINIT
@@ -122,12 +142,20 @@ Section /o "lumak3 on the PATH (for scripts)" SecPath
   !insertmacro EnvironmentKey
   ClearErrors
   ReadRegStr $R0 SHCTX $Environment "Path"
+  StrCpy $R4 0
   StrCpy $R7 0
-  ${IfThen} ${Errors} ${|} StrCpy $R7 1 ${|} ; (none: the value is made here)
-  ; NSIS strings hold 1024 characters: a longer PATH is left alone rather
-  ; than cut.
-  StrLen $R3 $R0
-  ${If} $R3 >= 1000
+  ${If} ${Errors}
+    Call PathExists
+    IntOp $R7 1 - $R4 ; (none: the value is made here)
+  ${EndIf}
+  ; NSIS strings hold 1023 characters: a PATH that is longer, or would be
+  ; with the folder, is left alone rather than cut or replaced.
+  StrLen $R1 $R0
+  StrLen $R2 $INSTDIR
+  IntOp $R1 $R1 + $R2
+  IntOp $R1 $R1 + 1 ; (the ";" between)
+  ${If} $R4 == 1
+  ${OrIf} $R1 >= ${NSIS_MAX_STRLEN}
     DetailPrint "The PATH is too long to be changed here: add $INSTDIR to it yourself."
     Return
   ${EndIf}
@@ -181,19 +209,32 @@ Section "Uninstall"
   ReadRegDWORD $R3 SHCTX "${UNINSTALL_KEY}" "OnPath"
   ${If} $R3 == 1
     !insertmacro EnvironmentKey
+    ClearErrors
     ReadRegStr $R0 SHCTX $Environment "Path"
-    ${un.WordReplace} ";$R0;" ";$INSTDIR;" ";" "+" $R0
-    ; Without the two semicolons put around it.
-    StrCpy $R0 $R0 "" 1
-    StrCpy $R0 $R0 -1
-    ReadRegDWORD $R3 SHCTX "${UNINSTALL_KEY}" "PathMade"
-    ${If} $R0 == ""
-    ${AndIf} $R3 == 1
-      DeleteRegValue SHCTX $Environment "Path"
-    ${Else}
-      WriteRegExpandStr SHCTX $Environment "Path" $R0
+    StrCpy $R4 0
+    ${If} ${Errors}
+      Call un.PathExists
     ${EndIf}
-    !insertmacro ChangedEnvironment
+    StrLen $R1 $R0
+    IntOp $R1 $R1 + 2 ; (with the two semicolons put around it below)
+    ${If} $R4 == 1
+    ${OrIf} $R1 >= ${NSIS_MAX_STRLEN}
+      ; Grown past NSIS's strings since the install: not cut.
+      DetailPrint "The PATH is too long to be changed here: take $INSTDIR off it yourself."
+    ${ElseIf} $R0 != "" ; (else nothing to take off)
+      ${un.WordReplace} ";$R0;" ";$INSTDIR;" ";" "+" $R0
+      ; Without the two semicolons put around it.
+      StrCpy $R0 $R0 "" 1
+      StrCpy $R0 $R0 -1
+      ReadRegDWORD $R3 SHCTX "${UNINSTALL_KEY}" "PathMade"
+      ${If} $R0 == ""
+      ${AndIf} $R3 == 1
+        DeleteRegValue SHCTX $Environment "Path"
+      ${Else}
+        WriteRegExpandStr SHCTX $Environment "Path" $R0
+      ${EndIf}
+      !insertmacro ChangedEnvironment
+    ${EndIf}
   ${EndIf}
   Delete "$SMPROGRAMS\Lumak3.lnk"
   Delete "$INSTDIR\Lumak3.exe"
