@@ -97,8 +97,35 @@ Var Environment
 !insertmacro PathExists ""
 !insertmacro PathExists "un."
 
+; The install mode, written beside the uninstaller, so that it removes the
+; install it belongs to however it is started: from Settings, with or without
+; /AllUsers, or from its folder.
+!define INSTALL_MODE_FILE "Uninstall.ini"
+
 Function un.onInit
-  !insertmacro MULTIUSER_UNINIT
+  ; (The uninstaller's own folder; the modes below put the folder of their
+  ; registry entry in its place.)
+  StrCpy $R9 $INSTDIR
+  ReadINIStr $R0 "$INSTDIR\${INSTALL_MODE_FILE}" "Lumak3" "InstallMode"
+  ${If} $R0 == "AllUsers"
+    UserInfo::GetAccountType
+    Pop $MultiUser.Privileges
+    ; (Not tried under Wine, which gives every process an administrator's
+    ; rights.)
+    ${If} $MultiUser.Privileges != "Admin"
+    ${AndIf} $MultiUser.Privileges != "Power"
+      MessageBox MB_OK|MB_ICONSTOP "Lumak3 is installed for all users of this computer: start its uninstaller as administrator to remove it." /SD IDOK
+      SetErrorLevel 740 ; ERROR_ELEVATION_REQUIRED
+      Quit
+    ${EndIf}
+    Call un.MultiUser.InstallMode.AllUsers
+  ${ElseIf} $R0 == "CurrentUser"
+    Call un.MultiUser.InstallMode.CurrentUser
+  ${Else}
+    ; Without the file: as the command line says, else the current user's.
+    !insertmacro MULTIUSER_UNINIT
+  ${EndIf}
+  StrCpy $INSTDIR $R9
 FunctionEnd
 
 Section "Lumak3" SecProgram
@@ -111,6 +138,7 @@ Section "Lumak3" SecProgram
   File "/oname=lumak3.com" "${CONSOLE_EXE}"
   File "/oname=LICENSE.txt" "${LICENSE}"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
+  WriteINIStr "$INSTDIR\${INSTALL_MODE_FILE}" "Lumak3" "InstallMode" $MultiUser.InstallMode
 
   ; The shortcut starts in the installing user's Documents folder, the
   ; known folder wherever it has been moved; and with /StartInDocuments the
@@ -241,6 +269,7 @@ Section "Uninstall"
   Delete "$INSTDIR\lumak3.com"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\Uninstall.exe"
+  Delete "$INSTDIR\${INSTALL_MODE_FILE}"
   RMDir "$INSTDIR"
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"
 SectionEnd
