@@ -2,7 +2,8 @@
 ; window program Lumak3.exe, the console program lumak3.com and the licence,
 ; a Start-menu shortcut "Lumak3" that starts the window in the user's
 ; Documents folder (the table goes to the working directory), optionally the
-; install folder on the PATH, and an uninstaller registered with Windows.
+; install folder on the PATH, and an uninstaller registered with Windows,
+; which removes the install it belongs to (its mode in Uninstall.ini).
 ; Installs for the current user by default, without administrator rights,
 ; into %LOCALAPPDATA%\Programs\Lumak3 and under HKCU; for all users (Program
 ; Files, HKLM) when started as administrator.  Command line: /S silent,
