@@ -1,7 +1,8 @@
 # The Windows programs' resources: the icon, drawn from the same SVG as on
 # Linux at the sizes Windows asks for (the 256-pixel one stored as PNG, as
 # Windows Vista and later read it), the manifest (visual styles, per-monitor
-# DPI awareness, UTF-8 as the code page) and the version; and
+# DPI awareness, UTF-8 as the code page, long paths, the caller's rights) and
+# the version; and
 # lumak3_windows_program, which makes one program with them.
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(ICOTOOL icotool REQUIRED)

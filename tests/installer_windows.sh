@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
 # The installer under Wine, in a Wine prefix and home of its own:
 # - a silent install is for the current user: both programs, the very ones
-#   built, into %LOCALAPPDATA%\Programs\Lumak3, registered under HKCU with
-#   its version, publisher and size, and a Start-menu shortcut of the user's
-#   that starts the window in the user's Documents folder, wherever it has
-#   been moved: the window's table goes there, and to the folder's new place
-#   once it is moved again after the install;
+#   built, and the licence with CR LF, into %LOCALAPPDATA%\Programs\Lumak3,
+#   registered under HKCU with its version, publisher and size, and a
+#   Start-menu shortcut of the user's that starts the window in the user's
+#   Documents folder, wherever it has been moved: the window's table goes
+#   there, and to the folder's new place once it is moved again after the
+#   install;
 # - a reinstall goes to the earlier install's folder (/D= at first);
 # - /PATH puts the folder on the user's PATH, where "lumak3" is the console
-#   program, and the uninstall takes it off;
-# - /AllUsers installs into Program Files, under HKLM, for every user;
-# - a silent uninstall removes each, and leaves nothing.
-# Wine stands in for Windows here: it asks no UAC consent and treats the
-# user as an administrator, so the per-user install is not shown to need
-# no rights, and /AllUsers succeeds without elevation.
+#   program, and the uninstall takes it off: it removes a Path value that
+#   the install made, and keeps the rest of one the user had; a PATH too
+#   long for NSIS's strings, or one that would become so, is left as it is
+#   by the install and by the uninstall;
+# - /AllUsers installs into Program Files, under HKLM, for every user,
+#   beside a user's own install;
+# - a silent uninstall removes each, and leaves nothing: each uninstaller
+#   started from its folder without a switch removes its own install, and
+#   leaves the other.
+# Wine stands in for Windows here: it asks no UAC consent and gives every
+# process an administrator's rights (no way was found to start one without
+# them), so the per-user install is not shown to need no rights, /AllUsers
+# succeeds as from an elevated prompt, and the all-users uninstaller's
+# refusal without those rights is not tried.
 #   installer_windows.sh WINE WINESERVER SETUP WINDOW-EXE CONSOLE-EXE FIXTURES-DIR
 set -euo pipefail
 wine=$1
@@ -23,6 +32,7 @@ window_exe=$(realpath "$4")
 console_exe=$(realpath "$5")
 fixtures=$(realpath "$6")
 session=$(dirname "$(realpath "$0")")/wine_session.sh
+source_dir=$(dirname "$(realpath "$0")")/..
 work=$(mktemp -d)
 export HOME=$work/home WINEPREFIX=$work/prefix WINEDEBUG=-all LC_ALL=C.UTF-8
 mkdir -p "$HOME"
@@ -50,17 +60,31 @@ unix_path() { bounded "winepath" "$wine" winepath -u "$1" 2>/dev/null; }
 key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Lumak3'
 # The uninstall entry's values under HKCU or HKLM, or nothing without one.
 registered() { bounded "reg query" "$wine" reg query "$1\\$key" 2>/dev/null | tr -d '\r' | grep 'REG_' || true; }
-user_path() {
-  bounded "reg query" "$wine" reg query 'HKCU\Environment' /v Path 2>/dev/null | tr -d '\r' |
-    sed -n 's/.*REG_[A-Z_]*SZ *//p'
+# The PATH value of the user, or of the machine with "machine"; the status
+# says whether there is one.
+user_environment='HKCU\Environment'
+machine_environment='HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment'
+path_value() { # [machine]
+  local key=$user_environment got
+  [[ ${1:-} == machine ]] && key=$machine_environment
+  got=$(bounded "reg query" "$wine" reg query "$key" /v Path 2>/dev/null | tr -d '\r') || return 1
+  sed -n 's/.*REG_[A-Z_]*SZ *//p' <<<"$got"
 }
-version=$(sed -n 's/^project(Lumak3 VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../CMakeLists.txt")
+user_path() { path_value || true; }
+set_user_path() {
+  bounded "reg add" "$wine" reg add "$user_environment" /v Path /t REG_EXPAND_SZ /d "$1" /f >/dev/null 2>&1 ||
+    fail "reg add Path"
+}
+version=$(sed -n 's/^project(Lumak3 VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 
 # The installed programs, licence and uninstaller in a folder (Unix path).
 expect_installed() {
   cmp -s "$1/Lumak3.exe" "$window_exe" || fail "$1/Lumak3.exe is not the window program built"
   cmp -s "$1/lumak3.com" "$console_exe" || fail "$1/lumak3.com is not the console program built"
-  [[ -f "$1/LICENSE.txt" && -f "$1/Uninstall.exe" ]] || fail "$1 holds: $(ls "$1" | tr '\n' ' ')"
+  [[ -f "$1/Uninstall.exe" ]] || fail "$1 holds: $(ls "$1" | tr '\n' ' ')"
+  # The licence as Windows' text files are, each line ended by CR LF.
+  cmp -s "$1/LICENSE.txt" <(sed 's/$/\r/' "$source_dir/LICENSE") ||
+    fail "$1/LICENSE.txt is not the licence with CR LF"
 }
 expect_entry() { # HKCU|HKLM, folder (Windows path), uninstall switch
   local entry
@@ -72,18 +96,20 @@ expect_entry() { # HKCU|HKLM, folder (Windows path), uninstall switch
   done
   grep -qE 'EstimatedSize    REG_DWORD    0x[0-9a-f]*[1-9a-f]' <<<"$entry" || fail "no size: $entry"
 }
-# Uninstalls silently; the uninstaller runs from a copy of itself and ends
-# after its caller: waits (30 s) until the folder, the shortcut and the entry
-# are gone.
-uninstall() { # folder (Windows path), switch, HKCU|HKLM, shortcut (Unix path)
-  local folder
-  folder=$(unix_path "$1")
-  bounded "the silent uninstall" "$wine" "$1\\Uninstall.exe" "$2" /S || fail "the silent uninstall ended with status $?"
+# Uninstalls silently, with the switches given (none, or the entry's); the
+# uninstaller runs from a copy of itself and ends after its caller: waits
+# (30 s) until the folder, the shortcut and the entry are gone.
+uninstall() { # folder (Windows path), HKCU|HKLM, shortcut (Unix path), switch...
+  local folder=$1 hive=$2 shortcut=$3 unix
+  shift 3
+  unix=$(unix_path "$folder")
+  bounded "the silent uninstall" "$wine" "$folder\\Uninstall.exe" "$@" /S ||
+    fail "the silent uninstall ended with status $?"
   for _ in $(seq 100); do
-    [[ -e "$folder" || -e "$4" || -n "$(registered "$3")" ]] || return 0
+    [[ -e "$unix" || -e "$shortcut" || -n "$(registered "$hive")" ]] || return 0
     sleep 0.3
   done
-  fail "the uninstall of $1 left: $(ls -A "$folder" 2>/dev/null | tr '\n' ' ') $([[ -e "$4" ]] && echo shortcut) $(registered "$3")"
+  fail "the uninstall of $folder left: $(ls -A "$unix" 2>/dev/null | tr '\n' ' ') $([[ -e "$shortcut" ]] && echo shortcut) $(registered "$hive")"
 }
 
 # The user's Documents folder moved elsewhere before the install, as a user
@@ -129,10 +155,12 @@ xdotool mousemove --window "$form" 20 60 click 1
 sleep 0.3
 xdotool key alt+c
 wait_gone EasterForm || fail "Alt+C left the window up"
-uninstall "$programs" /CurrentUser HKCU "$shortcut"
+uninstall "$programs" HKCU "$shortcut" /CurrentUser
 
 # A folder of the user's choice, and a reinstall (with the console program
-# on the PATH) that goes there again.
+# on the PATH) that goes there again, for a user without a Path value of
+# their own.
+bounded "reg delete" "$wine" reg delete "$user_environment" /v Path /f >/dev/null 2>&1 || true
 custom='C:\Tools\Lumak3'
 bounded "the install into $custom" "$wine" "$setup" /S "/D=$custom" || fail "the install into $custom: status $?"
 bounded "the reinstall" "$wine" "$setup" /S /PATH || fail "the reinstall ended with status $?"
@@ -143,15 +171,58 @@ expect_entry HKCU "$custom" /CurrentUser
 # cmd.exe finds lumak3.com for "lumak3" on that PATH (a new process reads it).
 got=$(bounded "lumak3 from the PATH" "$wine" cmd /c 'lumak3 --version' 2>/dev/null | tr -d '\r' | head -n 1)
 [[ "$got" == "lumak3 $version" ]] || fail "lumak3 on the PATH: \"$got\""
-uninstall "$custom" /CurrentUser HKCU "$shortcut"
-[[ ";$(user_path);" != *";$custom;"* ]] || fail "the uninstall left $custom on the PATH: $(user_path)"
+uninstall "$custom" HKCU "$shortcut" /CurrentUser
+! path_value >/dev/null || fail "the uninstall left a Path value, which the install made: \"$(user_path)\""
 
-# For all users.
-bounded "the install for all users" "$wine" "$setup" /S /AllUsers || fail "/AllUsers: status $?"
+# A PATH that NSIS's strings (1023 characters) cannot hold with the folder
+# added, or at all, is left as it is: by the install (from a user's PATH of
+# 999 or 1100 characters; the folder added, the first would be cut) and by
+# the uninstall (from a PATH grown since the install to 1022 characters,
+# which the semicolons put around it would cut, or to 1100).
+padded() { # length prefix: the prefix, then a long folder to the length
+  local tail
+  tail=$(printf 'x%.0s' $(seq 1100))
+  tail="${2}C:\\Long\\$tail"
+  printf '%s' "${tail:0:$1}"
+}
+mine='C:\Mine'
+declare -A paths=([mine]=$mine [mine_on]="$mine;$programs" [-]=''
+  [long999]=$(padded 999 '') [long1100]=$(padded 1100 '')
+  [grown1022]=$(padded 1022 "$mine;$programs;") [grown1100]=$(padded 1100 "$mine;$programs;"))
+# The user's PATH before the install, after it, made before the uninstall
+# (- for none made), and after it.
+for case in "long999 long999 - long999" "long1100 long1100 - long1100" \
+            "mine mine_on grown1022 grown1022" "mine mine_on grown1100 grown1100"; do
+  read -r before installed grown after <<<"$case"
+  set_user_path "${paths[$before]}"
+  bounded "the install with /PATH" "$wine" "$setup" /S /PATH || fail "/PATH: status $?"
+  [[ "$(user_path)" == "${paths[$installed]}" ]] ||
+    fail "from the PATH $before, the install made: $(user_path)"
+  [[ $grown == - ]] || set_user_path "${paths[$grown]}"
+  uninstall "$programs" HKCU "$shortcut"
+  [[ "$(user_path)" == "${paths[$after]}" ]] ||
+    fail "from the PATH $before, made $grown, the uninstall made: $(user_path)"
+done
+
+# For all users, with the machine's PATH, beside an install of a user who
+# has a PATH of their own; each uninstaller started from its folder without
+# a switch removes its own install and no more.
+set_user_path "$mine"
+machine_path=$(path_value machine) || fail "no PATH of the machine's"
+bounded "the install for the user" "$wine" "$setup" /S /PATH || fail "the install: status $?"
+bounded "the install for all users" "$wine" "$setup" /S /AllUsers /PATH || fail "/AllUsers: status $?"
 all=$(windows_path '%ProgramFiles%')\\Lumak3
 expect_installed "$(unix_path "$all")"
 expect_entry HKLM "$all" /AllUsers
 common=$(unix_path "$(windows_path '%ProgramData%')\\Microsoft\\Windows\\Start Menu\\Programs\\Lumak3.lnk")
 [[ -f "$common" ]] || fail "no shortcut in the Start menu of all users"
-uninstall "$all" /AllUsers HKLM "$common"
+[[ "$(path_value machine)" == "$machine_path;$all" ]] || fail "the machine's PATH: $(path_value machine)"
+uninstall "$all" HKLM "$common"
+[[ "$(path_value machine)" == "$machine_path" ]] || fail "the uninstall left the machine's PATH: $(path_value machine)"
+expect_installed "$(unix_path "$programs")"
+expect_entry HKCU "$programs" /CurrentUser
+[[ -f "$shortcut" ]] || fail "the uninstall for all users took the user's shortcut"
+[[ "$(user_path)" == "${paths[mine_on]}" ]] || fail "the uninstall for all users changed the user's PATH: $(user_path)"
+uninstall "$programs" HKCU "$shortcut"
+[[ "$(user_path)" == "$mine" ]] || fail "the uninstall made the user's PATH: $(user_path)"
 echo "1 passed, 0 failed"

@@ -3,11 +3,13 @@
 # Both programs carry what Windows shows of them and asks of them: an icon
 # at the sizes Windows uses, the 256-pixel one as PNG; a version resource
 # with every field Explorer's Properties shows, the original file name its
-# own; a manifest for visual styles (common controls 6), per-monitor DPI
-# awareness and UTF-8 as the code page; the window program is a
-# GUI-subsystem program, the console one a console program.  The bare
-# download holds both, as built, and the licence.  The installer carries
-# the program's icon and a version resource of its own.
+# own; a manifest, well-formed, for visual styles (common controls 6),
+# per-monitor DPI awareness, UTF-8 as the code page, long paths, and the
+# caller's rights (asInvoker: no UAC virtualisation of the x86 build); the
+# window program is a GUI-subsystem program, the console one a console
+# program.  The bare download holds both, as built, and the licence with
+# CR LF.  The installer carries the program's icon and a version resource of
+# its own.
 set -euo pipefail
 objdump=$1
 version=$2
@@ -15,6 +17,7 @@ window=$3
 console=$4
 zip=$5
 setup=${6:-}
+source_dir=$(dirname "$(realpath "$0")")/..
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=$((failed + 1)); }
 strings_of() {
@@ -49,6 +52,21 @@ png_icon() {
   fail "$(basename "$1"): no 256-pixel PNG among its $(wc -w <<<"$names") icon images"
 }
 
+# What the manifest gives at a path of elements, or the attribute of the
+# last, each step named with its namespace as below: Windows ignores an
+# element in a namespace not its own.
+declare -A namespaces=([asm1]=urn:schemas-microsoft-com:asm.v1 [asm3]=urn:schemas-microsoft-com:asm.v3
+                       [ws2016]=http://schemas.microsoft.com/SMI/2016/WindowsSettings)
+in_manifest() { # manifest path [attribute]
+  local step xpath=
+  for step in ${2//\// }; do
+    xpath+="/*[namespace-uri()='${namespaces[${step%%:*}]}' and local-name()='${step#*:}']"
+  done
+  xmllint --xpath "string($xpath${3:+/@$3})" - <<<"$1" 2>/dev/null
+}
+execution_level=asm1:assembly/asm3:trustInfo/asm3:security/asm3:requestedPrivileges/asm3:requestedExecutionLevel
+long_paths=asm1:assembly/asm3:application/asm3:windowsSettings/ws2016:longPathAware
+
 for pair in "$window:Lumak3.exe:Windows GUI" "$console:lumak3.com:Windows CUI"; do
   IFS=: read -r exe name subsystem <<<"$pair"
   listing=$(wrestool -l "$exe")
@@ -62,6 +80,13 @@ for pair in "$window:Lumak3.exe:Windows GUI" "$console:lumak3.com:Windows CUI"; 
               '>UTF-8</activeCodePage>'; do
     grep -qF "$want" <<<"$manifest" || fail "$name: the manifest lacks $want"
   done
+  xmllint --noout - <<<"$manifest" || fail "$name: the manifest is not well-formed"
+  # (Read, not tried: Wine has neither UAC virtualisation nor Windows' limit
+  # on the paths of a program that is not long-path aware.)
+  [[ "$(in_manifest "$manifest" $execution_level level)" == asInvoker &&
+     "$(in_manifest "$manifest" $execution_level uiAccess)" == false ]] ||
+    fail "$name: the manifest requests no execution level asInvoker without uiAccess"
+  [[ "$(in_manifest "$manifest" $long_paths)" == true ]] || fail "$name: the manifest is not longPathAware"
   header=$("$objdump" -p "$exe" | grep '^Subsystem')
   [[ "$header" == *"($subsystem)" ]] || fail "$name: $header, not $subsystem"
 done
@@ -73,6 +98,8 @@ trap 'rm -rf "$bare"' EXIT
   fail "$(basename "$zip") holds: $(cd "$bare" && ls | tr '\n' ' ')"
 cmp -s "$bare/Lumak3.exe" "$window" && cmp -s "$bare/lumak3.com" "$console" ||
   fail "$(basename "$zip"): not the programs built"
+cmp -s "$bare/LICENSE.txt" <(sed 's/$/\r/' "$source_dir/LICENSE") ||
+  fail "$(basename "$zip"): LICENSE.txt is not the licence with CR LF"
 
 if [[ -n "$setup" ]]; then
   version_fields "$setup" "$(basename "$setup")"

@@ -2,7 +2,8 @@
 ; window program Lumak3.exe, the console program lumak3.com and the licence,
 ; a Start-menu shortcut "Lumak3" that starts the window in the user's
 ; Documents folder (the table goes to the working directory), optionally the
-; install folder on the PATH, and an uninstaller registered with Windows.
+; install folder on the PATH, and an uninstaller registered with Windows,
+; which removes the install it belongs to (its mode in Uninstall.ini).
 ; Installs for the current user by default, without administrator rights,
 ; into %LOCALAPPDATA%\Programs\Lumak3 and under HKCU; for all users (Program
 ; Files, HKLM) when started as administrator.  Command line: /S silent,
@@ -61,27 +62,71 @@ VIAddVersionKey /LANG=1033 "OriginalFilename" "Lumak3-${VERSION}-${ARCH}-setup.e
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
-; The PATH of the install's users: the user's own, or the machine's.
+; The PATH of the install's users, under SHCTX: the user's own, or the
+; machine's.
 !define USER_ENVIRONMENT "Environment"
 !define MACHINE_ENVIRONMENT "SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
-!macro ReadPath OUT
+Var Environment
+!macro EnvironmentKey
   ${If} $MultiUser.InstallMode == "AllUsers"
-    ReadRegStr ${OUT} HKLM "${MACHINE_ENVIRONMENT}" "Path"
+    StrCpy $Environment "${MACHINE_ENVIRONMENT}"
   ${Else}
-    ReadRegStr ${OUT} HKCU "${USER_ENVIRONMENT}" "Path"
+    StrCpy $Environment "${USER_ENVIRONMENT}"
   ${EndIf}
 !macroend
-!macro WritePath VALUE
-  ${If} $MultiUser.InstallMode == "AllUsers"
-    WriteRegExpandStr HKLM "${MACHINE_ENVIRONMENT}" "Path" "${VALUE}"
-  ${Else}
-    WriteRegExpandStr HKCU "${USER_ENVIRONMENT}" "Path" "${VALUE}"
-  ${EndIf}
+!macro ChangedEnvironment
   SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
 !macroend
+; $R4: 1 where the environment key has a Path value, readable or not:
+; ReadRegStr fails alike for none and for one longer than NSIS's strings
+; (1023 characters), which must not be taken for none.
+!macro PathExists UN
+  Function ${UN}PathExists
+    StrCpy $R4 0
+    StrCpy $R5 0
+    ${Do}
+      EnumRegValue $R6 SHCTX $Environment $R5
+      ${IfThen} $R6 == "" ${|} ${Break} ${|}
+      ${If} $R6 == "Path"
+        StrCpy $R4 1
+        ${Break}
+      ${EndIf}
+      IntOp $R5 $R5 + 1
+    ${Loop}
+  FunctionEnd
+!macroend
+!insertmacro PathExists ""
+!insertmacro PathExists "un."
+
+; The install mode, written beside the uninstaller, so that it removes the
+; install it belongs to however it is started: from Settings, with or without
+; /AllUsers, or from its folder.
+!define INSTALL_MODE_FILE "Uninstall.ini"
 
 Function un.onInit
-  !insertmacro MULTIUSER_UNINIT
+  ; (The uninstaller's own folder; the modes below put the folder of their
+  ; registry entry in its place.)
+  StrCpy $R9 $INSTDIR
+  ReadINIStr $R0 "$INSTDIR\${INSTALL_MODE_FILE}" "Lumak3" "InstallMode"
+  ${If} $R0 == "AllUsers"
+    UserInfo::GetAccountType
+    Pop $MultiUser.Privileges
+    ; (Not tried under Wine, which gives every process an administrator's
+    ; rights.)
+    ${If} $MultiUser.Privileges != "Admin"
+    ${AndIf} $MultiUser.Privileges != "Power"
+      MessageBox MB_OK|MB_ICONSTOP "Lumak3 is installed for all users of this computer: start its uninstaller as administrator to remove it." /SD IDOK
+      SetErrorLevel 740 ; ERROR_ELEVATION_REQUIRED
+      Quit
+    ${EndIf}
+    Call un.MultiUser.InstallMode.AllUsers
+  ${ElseIf} $R0 == "CurrentUser"
+    Call un.MultiUser.InstallMode.CurrentUser
+  ${Else}
+    ; Without the file: as the command line says, else the current user's.
+    !insertmacro MULTIUSER_UNINIT
+  ${EndIf}
+  StrCpy $INSTDIR $R9
 FunctionEnd
 
 Section "Lumak3" SecProgram
@@ -94,6 +139,7 @@ Section "Lumak3" SecProgram
   File "/oname=lumak3.com" "${CONSOLE_EXE}"
   File "/oname=LICENSE.txt" "${LICENSE}"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
+  WriteINIStr "$INSTDIR\${INSTALL_MODE_FILE}" "Lumak3" "InstallMode" $MultiUser.InstallMode
 
   ; The shortcut starts in the installing user's Documents folder, the
   ; known folder wherever it has been moved; and with /StartInDocuments the
@@ -122,11 +168,23 @@ Section "Lumak3" SecProgram
 SectionEnd
 
 Section /o "lumak3 on the PATH (for scripts)" SecPath
-  !insertmacro ReadPath $R0
-  ; NSIS strings hold 1024 characters: a longer PATH is left alone rather
-  ; than cut.
-  StrLen $R3 $R0
-  ${If} $R3 >= 1000
+  !insertmacro EnvironmentKey
+  ClearErrors
+  ReadRegStr $R0 SHCTX $Environment "Path"
+  StrCpy $R4 0
+  StrCpy $R7 0
+  ${If} ${Errors}
+    Call PathExists
+    IntOp $R7 1 - $R4 ; (none: the value is made here)
+  ${EndIf}
+  ; NSIS strings hold 1023 characters: a PATH that is longer, or would be
+  ; with the folder, is left alone rather than cut or replaced.
+  StrLen $R1 $R0
+  StrLen $R2 $INSTDIR
+  IntOp $R1 $R1 + $R2
+  IntOp $R1 $R1 + 1 ; (the ";" between)
+  ${If} $R4 == 1
+  ${OrIf} $R1 >= ${NSIS_MAX_STRLEN}
     DetailPrint "The PATH is too long to be changed here: add $INSTDIR to it yourself."
     Return
   ${EndIf}
@@ -137,8 +195,13 @@ Section /o "lumak3 on the PATH (for scripts)" SecPath
     ${Else}
       StrCpy $R0 "$R0;$INSTDIR"
     ${EndIf}
-    !insertmacro WritePath $R0
+    WriteRegExpandStr SHCTX $Environment "Path" $R0
     WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "OnPath" 1
+    ; The uninstall removes a value made here, rather than leave it empty.
+    ${If} $R7 == 1
+      WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "PathMade" 1
+    ${EndIf}
+    !insertmacro ChangedEnvironment
   ${EndIf}
 SectionEnd
 
@@ -174,18 +237,40 @@ Section "Uninstall"
   !endif
   ReadRegDWORD $R3 SHCTX "${UNINSTALL_KEY}" "OnPath"
   ${If} $R3 == 1
-    !insertmacro ReadPath $R0
-    ${un.WordReplace} ";$R0;" ";$INSTDIR;" ";" "+" $R0
-    ; Without the two semicolons put around it.
-    StrCpy $R0 $R0 "" 1
-    StrCpy $R0 $R0 -1
-    !insertmacro WritePath $R0
+    !insertmacro EnvironmentKey
+    ClearErrors
+    ReadRegStr $R0 SHCTX $Environment "Path"
+    StrCpy $R4 0
+    ${If} ${Errors}
+      Call un.PathExists
+    ${EndIf}
+    StrLen $R1 $R0
+    IntOp $R1 $R1 + 2 ; (with the two semicolons put around it below)
+    ${If} $R4 == 1
+    ${OrIf} $R1 >= ${NSIS_MAX_STRLEN}
+      ; Grown past NSIS's strings since the install: not cut.
+      DetailPrint "The PATH is too long to be changed here: take $INSTDIR off it yourself."
+    ${ElseIf} $R0 != "" ; (else nothing to take off)
+      ${un.WordReplace} ";$R0;" ";$INSTDIR;" ";" "+" $R0
+      ; Without the two semicolons put around it.
+      StrCpy $R0 $R0 "" 1
+      StrCpy $R0 $R0 -1
+      ReadRegDWORD $R3 SHCTX "${UNINSTALL_KEY}" "PathMade"
+      ${If} $R0 == ""
+      ${AndIf} $R3 == 1
+        DeleteRegValue SHCTX $Environment "Path"
+      ${Else}
+        WriteRegExpandStr SHCTX $Environment "Path" $R0
+      ${EndIf}
+      !insertmacro ChangedEnvironment
+    ${EndIf}
   ${EndIf}
   Delete "$SMPROGRAMS\Lumak3.lnk"
   Delete "$INSTDIR\Lumak3.exe"
   Delete "$INSTDIR\lumak3.com"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\Uninstall.exe"
+  Delete "$INSTDIR\${INSTALL_MODE_FILE}"
   RMDir "$INSTDIR"
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"
 SectionEnd
