@@ -162,6 +162,17 @@ TEST(SkyEaster, IsUncertainExactlyWhereTheUncertaintyCouldMoveTheSunday)
     // Some years do fall so close; not many.
     EXPECT_GT(byTheSunday, 0);
     EXPECT_LT(undecided, 40);
+
+    // One of them: in 2559 the full moon comes minutes before the midnight
+    // that begins a Sunday in Jerusalem, within ΔT's 2 sigma there
+    // (6 s + 10.2 s x 5.34², some 5 minutes, twice).
+    const TSkyEaster sky = *SkyEaster(2559);
+    const double local = sky.FullMoonUT + JerusalemDays - JulianDate1970;
+    const double toMidnight = (std::floor(local) + 1 - local) * 86400;
+    EXPECT_TRUE(IsSunday(static_cast<std::int64_t>(std::floor(local)) + 1));
+    EXPECT_LT(toMidnight, 5 * 60);
+    EXPECT_GT(SkyUncertainty(2559).DeltaT, 9 * 60);
+    EXPECT_FALSE(sky.Certain);
 }
 
 TEST(SkyEaster, GivesTheSameFromManyThreads)

@@ -196,13 +196,17 @@ constexpr double AstronomicalUnitKm = ERFA_DAU / 1000;
 // The long-term precession's accuracy "a few arcseconds throughout the
 // historical period" (eraLtecm, note 3), taken as 1" a thousand years from
 // 2000 and growing with the square of the distance; within 0.0001" of
-// IAU 2006 in the 20th and 21st centuries.
+// IAU 2006 in the 20th and 21st centuries.  (Against VSOP87 precessed by
+// the IAU 2006 polynomials the equinoxes of 1000 .. 3000 part by 19 s at
+// most, some 0.8", tests/sky_oracle.sh.)
 constexpr double PrecessionErrorArcsec = 1;
 // eraMoon98's worst error in direction over 1950-2100 (its note 3), and
-// its growth away from 2000, arcsec per century squared: a first bound,
-// 50" by 1000 and 3000, for the truncated series' drift.
+// its growth away from 2000, arcsec per century squared.  Against the full
+// ELP 2000-82B (its acceleration made -25.858"/cy²) its full moons over
+// 1000 .. 3000 part by 38 s at most, within the 18.3" alone, drifting by
+// some 0.1"/cy² (tests/sky_oracle.sh): the growth is taken at twice that.
 constexpr double MoonErrorArcsec = 18.3;
-constexpr double MoonErrorGrowth = 0.5;
+constexpr double MoonErrorGrowth = 0.25;
 // The slowest paces, degrees a day: the Sun's at aphelion (0.953), the
 // elongation's with the Moon at apogee (11.8) and the Sun at perihelion
 // (1.02); the errors in angle become errors in time at these.

@@ -14,8 +14,10 @@
 
 // The years served: 1000 .. 3000.  There eraEpv00's error is stated (60
 // times its 1900-2100 error by 1000 and 3000) and so is ΔT's (Morrison and
-// Stephenson's parabola back to 1000; Espenak and Meeus' polynomials end
-// in 3000); eraMoon98's, stated for 1950-2100, is bounded by its drift.
+// Stephenson's parabola back to 1000 BCE, but Espenak and Meeus'
+// polynomials end in 3000); eraMoon98's, stated for 1950-2100, was
+// measured against ELP 2000-82B over these years (tests/sky_oracle.sh).
+// Before 1000 no stated error of eraEpv00 remains.
 inline constexpr int FirstSkyYear = 1000;
 inline constexpr int LastSkyYear = 3000;
 
