@@ -112,7 +112,7 @@ TEST(SkyEaster, ServesTheYearsWhoseErrorsAreStated)
         EXPECT_FALSE(SkyEaster(year)) << year;
     for (int year : { FirstSkyYear, LastSkyYear })
         EXPECT_TRUE(SkyEaster(year)) << year;
-    EXPECT_EQ(FirstSkyYear, 1000);
+    EXPECT_EQ(FirstSkyYear, 500);
     EXPECT_EQ(LastSkyYear, 3000);
 }
 
@@ -205,6 +205,9 @@ TEST(DeltaT, ReproducesMorrisonAndStephensonsValues)
     struct Case {
         double year, deltaT, within;
     } const cases[] = {
+        { 500, 5710, 5 },
+        { 700, 3810, 5 },
+        { 900, 2200, 5 },
         { 1000, 1570, 5 },
         { 1100, 1090, 5 },
         { 1200, 740, 5 },
@@ -233,6 +236,7 @@ TEST(DeltaT, ItsSigmaIsTheCanonsAndTheUncertaintyAddsTheSeries)
     struct Case {
         double year, sigma;
     } const cases[] = {
+        { 500, 139 },
         { 1000, 54 },
         { 1200, 31 },
         { 1450, 20 },

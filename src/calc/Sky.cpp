@@ -187,7 +187,8 @@ double FullMoonAfter(const TEquinox& equinox, double after)
 // eraEpv00's worst heliocentric position error over 1900-2100, km, and
 // the factor it grows by at a distance from 2000 in years (its note 4:
 // double by 1800 and 2200, 10 times by 1500 and 2500, 60 times by 1000
-// and 3000), linear between.
+// and 3000), linear between, and kept at 60 before 1000, where the note
+// ends (there its equinoxes part from VSOP87's by 16 s at most).
 constexpr double EarthErrorKm = 11.2;
 constexpr double EarthErrorYears[] = { 0, 100, 200, 500, 1000 };
 constexpr double EarthErrorFactors[] = { 1, 1, 2, 10, 60 };
@@ -197,14 +198,15 @@ constexpr double AstronomicalUnitKm = ERFA_DAU / 1000;
 // historical period" (eraLtecm, note 3), taken as 1" a thousand years from
 // 2000 and growing with the square of the distance; within 0.0001" of
 // IAU 2006 in the 20th and 21st centuries.  (Against VSOP87 precessed by
-// the IAU 2006 polynomials the equinoxes of 1000 .. 3000 part by 19 s at
+// the IAU 2006 polynomials the equinoxes of 500 .. 3000 part by 20 s at
 // most, some 0.8", tests/sky_oracle.sh.)
 constexpr double PrecessionErrorArcsec = 1;
 // eraMoon98's worst error in direction over 1950-2100 (its note 3), and
 // its growth away from 2000, arcsec per century squared.  Against the full
-// ELP 2000-82B (its acceleration made -25.858"/cy²) its full moons over
-// 1000 .. 3000 part by 38 s at most, within the 18.3" alone, drifting by
-// some 0.1"/cy² (tests/sky_oracle.sh): the growth is taken at twice that.
+// ELP 2000-82B (its acceleration made -25.858"/cy²) its full moons part by
+// 38 s at most over 1000 .. 3000, within the 18.3" alone, and by 90 s by
+// 500, drifting by some 0.1 to 0.13"/cy² (tests/sky_oracle.sh): the
+// growth is taken at twice that.
 constexpr double MoonErrorArcsec = 18.3;
 constexpr double MoonErrorGrowth = 0.25;
 // The slowest paces, degrees a day: the Sun's at aphelion (0.953), the

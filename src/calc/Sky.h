@@ -12,13 +12,13 @@
 #include <optional>
 #include <string>
 
-// The years served: 1000 .. 3000.  There eraEpv00's error is stated (60
-// times its 1900-2100 error by 1000 and 3000) and so is ΔT's (Morrison and
-// Stephenson's parabola back to 1000 BCE, but Espenak and Meeus'
-// polynomials end in 3000); eraMoon98's, stated for 1950-2100, was
-// measured against ELP 2000-82B over these years (tests/sky_oracle.sh).
-// Before 1000 no stated error of eraEpv00 remains.
-inline constexpr int FirstSkyYear = 1000;
+// The years served: 500 .. 3000, where the uncertainty can be stated.
+// ΔT's is Morrison and Stephenson's (their parabola holds from 1000 BCE)
+// and Espenak and Meeus' polynomials end in 3000.  eraEpv00's error is
+// stated back to 1000 (60 times its 1900-2100 error), eraMoon98's for
+// 1950-2100 only; both were measured against VSOP87 and ELP 2000-82B
+// over 500 .. 3000 (tests/sky_oracle.sh), within the bounds taken.
+inline constexpr int FirstSkyYear = 500;
 inline constexpr int LastSkyYear = 3000;
 
 // The first year whose row is written in the Gregorian calendar, the first
