@@ -1,6 +1,6 @@
 // Times of the Easter table: one longitude evaluation and the hourly scan of
-// one year; whole runs as the program makes them, against the same runs with
-// the equinox found for every year and against a plain C hourly scan; a far
+// one year, and the sky's Easter of one year (ERFA); whole runs as the program makes them, against
+// the same runs with the equinox found for every year and against a plain C hourly scan; a far
 // range of more than a gigabyte against writing its bytes durably, in pairs; then the
 // peak memory of a long run.  Ends with the figures that matter, as ratios
 // of times.
@@ -8,6 +8,7 @@
 #include "Lumak3Unit1.h"
 #include "PlainScan.h"
 #include "ScratchDir.h"
+#include "Sky.h"
 #include "SysUtils.h"
 #include "TableRun.h"
 
@@ -54,6 +55,20 @@ void BM_PerYear(benchmark::State& state, double (*routine)(double), double offse
 // Mid-window, where the longitude is that of an ordinary sample.
 BENCHMARK_CAPTURE(BM_PerYear, SunLongitude, &SunLongitude, 2.5);
 BENCHMARK_CAPTURE(BM_PerYear, EquinoxScan, &EquinoxScan, 0.0);
+
+// The sky's Easter of one year per iteration, through the years 1583 ..
+// 2583 in turn: two exact solar positions and some six lunar ones each.
+constexpr int FirstSkyBenchYear = 1583;
+constexpr int SkyBenchYears = 1001;
+void BM_SkyEaster(benchmark::State& state)
+{
+    int i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SkyEaster(FirstSkyBenchYear + i));
+        i = (i + 1) % SkyBenchYears;
+    }
+}
+BENCHMARK(BM_SkyEaster)->Repetitions(3);
 
 // The runs measured: the defaults; the years -30000 .. 10000, which hold
 // every year whose row needs the equinox (-22195 .. 3292); a million years
@@ -271,6 +286,8 @@ int main(int argc, char** argv)
     std::printf("\nOn %u hardware threads:\n", std::thread::hardware_concurrency());
     std::printf("Hourly scan of one year: %.0f longitude evaluations' time\n",
         at("BM_PerYear/EquinoxScan") / at("BM_PerYear/SunLongitude"));
+    std::printf("The sky's Easter of one year (1583 .. 2583): %.0f us on one core\n",
+        at("BM_SkyEaster") / 1e3);
     std::printf("Runs (ms): defaults %.1f; years -30000 .. 10000 %.1f (one thread %.1f, the "
                 "equinox for every year %.1f, plain C scan of every year on one thread %.1f); "
                 "a million years from 1950 %.1f; years 1000000 .. 1199999 %.1f\n",

@@ -180,4 +180,68 @@ TEST(CivilDays, DayPastMonthEndCountsOn)
     EXPECT_EQ(DaysFromCivil(2024, 3, 0), DaysFromCivil(2024, 2, 29));
 }
 
+struct JulianCase {
+    const char* what;
+    double jd; // at 0 h
+    std::int64_t year;
+    int month, day; // in the Julian calendar
+};
+
+TEST(JulianCalendar, MatchesStandardJulianDayNumbers)
+{
+    // Meeus, Astronomical Algorithms, ch. 7, and the reform's dates: the
+    // day after 4 October 1582 (Julian) is 15 October (Gregorian), itself
+    // 5 October Julian; 1 January 2000 Gregorian is 19 December 1999.
+    const JulianCase cases[] = {
+        { "reform's last Julian day", 2299159.5, 1582, 10, 4 },
+        { "Gregorian 1582 Oct 15", 2299160.5, 1582, 10, 5 },
+        { "Gregorian 2000 Jan 1", 2451544.5, 1999, 12, 19 },
+        { "Gregorian 1970 Jan 1", 2440587.5, 1969, 12, 19 },
+        { "Julian leap day 1900 (Gregorian Mar 13)", 2415091.5, 1900, 2, 29 },
+        { "333 Jan 27", 1842712.5, 333, 1, 27 },
+        { "837 Apr 10", 2026871.5, 837, 4, 10 },
+        { "1 Jan 1", 1721423.5, 1, 1, 1 },
+        { "-123 Dec 31", 1676496.5, -123, 12, 31 },
+        { "-122 Jan 1", 1676497.5, -122, 1, 1 },
+        { "-584 May 28", 1507899.5, -584, 5, 28 },
+        { "-1000 Feb 29", 1355866.5, -1000, 2, 29 },
+        { "-1000 Jul 12", 1356000.5, -1000, 7, 12 },
+        { "JD 0's day", -0.5, -4712, 1, 1 },
+    };
+    for (const JulianCase& c : cases) {
+        const auto days = static_cast<std::int64_t>(c.jd - 2440587.5);
+        const TCivilDate date = JulianCalendarDate(days);
+        EXPECT_EQ(date.Year, c.year) << c.what;
+        EXPECT_EQ(date.Month, c.month) << c.what;
+        EXPECT_EQ(date.Day, c.day) << c.what;
+        EXPECT_EQ(DaysFromJulian(c.year, c.month, c.day), days) << c.what;
+        const TCivilDate same = CalendarDate(TCalendar::Julian, days);
+        EXPECT_TRUE(same.Year == date.Year && same.Month == date.Month && same.Day == date.Day);
+    }
+    const TCivilDate gregorian = CalendarDate(TCalendar::Gregorian, 10957);
+    EXPECT_TRUE(gregorian.Year == 2000 && gregorian.Month == 1 && gregorian.Day == 1);
+}
+
+TEST(JulianCalendar, CountsEveryDayOnceAcrossCycles)
+{
+    // Day by day through years on both sides of year 0 and of the reform,
+    // every fourth year a leap year, written out here.
+    for (std::int64_t first :
+        { std::int64_t { -9 }, std::int64_t { 995 }, std::int64_t { 1579 } }) {
+        std::int64_t expected = DaysFromJulian(first, 1, 1);
+        for (std::int64_t year = first; year <= first + 9; ++year) {
+            const bool leap = ((year % 4) + 4) % 4 == 0;
+            const int lengths[] = { 31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+            for (int month = 1; month <= 12; ++month)
+                for (int day = 1; day <= lengths[month - 1]; ++day, ++expected) {
+                    ASSERT_EQ(DaysFromJulian(year, month, day), expected)
+                        << year << '-' << month << '-' << day;
+                    const TCivilDate date = JulianCalendarDate(expected);
+                    ASSERT_TRUE(date.Year == year && date.Month == month && date.Day == day)
+                        << expected;
+                }
+        }
+    }
+}
+
 } // namespace

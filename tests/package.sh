@@ -14,7 +14,11 @@ deb=$(ls "$work"/lumak3_*.deb 2>/dev/null | head -n 1)
 [[ -n "$deb" ]] || fail "no .deb made"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 libqt6svg6 libtbb12 fonts-liberation2; do
+needs=(libqt6widgets6 libqt6gui6 libqt6core6 libqt6svg6 libtbb12 fonts-liberation2)
+# ERFA's once the program calls the sky's Easter (the linker keeps only
+# the libraries a program uses).
+readelf -d "$build/lumak3" | grep -q 'NEEDED.*liberfa\.so' && needs+=(liberfa1)
+for needed in "${needs[@]}"; do
   grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)

@@ -66,3 +66,39 @@ TCivilDate CivilFromDays(std::int64_t Days)
     const auto day = static_cast<int>((n3 & 0xffff) / 2141 + 1);
     return { era * 400 + 100 * century + yearOfCentury + january, month, day };
 }
+
+// The Julian calendar's cycle is 4 years of 1461 days, counted from 1 March
+// of year 0 (Julian), which is 719470 days before 1970-01-01 (Gregorian):
+// 1970-01-01 is 1969-12-19 Julian, and 0000-03-01 Julian is 0000-02-28
+// Gregorian.
+namespace {
+constexpr std::int64_t DaysPerJulianCycle = 1461;
+constexpr std::int64_t DaysFromJulian0000To1970 = 719470;
+} // namespace
+
+std::int64_t DaysFromJulian(std::int64_t Year, int Month, int Day)
+{
+    const std::int64_t y = Year - (Month <= 2);
+    const std::int64_t cycle = FloorDiv(y, 4);
+    const std::int64_t yoc = y - cycle * 4; // year of the cycle, 0 .. 3
+    const std::int64_t doy = (153 * (Month > 2 ? Month - 3 : Month + 9) + 2) / 5 + Day - 1;
+    return cycle * DaysPerJulianCycle + yoc * 365 + doy - DaysFromJulian0000To1970;
+}
+
+TCivilDate JulianCalendarDate(std::int64_t Days)
+{
+    const std::int64_t z = Days + DaysFromJulian0000To1970;
+    const std::int64_t cycle = FloorDiv(z, DaysPerJulianCycle);
+    const std::int64_t doc = z - cycle * DaysPerJulianCycle; // day of the cycle, 0 .. 1460
+    const std::int64_t yoc = (doc - doc / 1460) / 365; // the leap day ends the cycle's year 3
+    const std::int64_t doy = doc - 365 * yoc; // from 1 March, 0 .. 365
+    const std::int64_t mp = (5 * doy + 2) / 153; // month from March, 0 .. 11
+    const auto day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const auto month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    return { cycle * 4 + yoc + (month <= 2), month, day };
+}
+
+TCivilDate CalendarDate(TCalendar Calendar, std::int64_t Days)
+{
+    return Calendar == TCalendar::Julian ? JulianCalendarDate(Days) : CivilFromDays(Days);
+}

@@ -1,6 +1,6 @@
-// Calendar arithmetic: Julian dates, the proleptic Gregorian calendar as a day
-// count and the months' names, and integer division rounded down with its
-// remainder.
+// Calendar arithmetic: Julian dates, the proleptic Gregorian and the Julian
+// calendars as a day count and the months' names, and integer division
+// rounded down with its remainder.
 #pragma once
 
 #include <array>
@@ -124,3 +124,34 @@ struct TCivilDate {
 // apart by C. Neri and L. Schneider, "Euclidean affine functions and their
 // application to calendar algorithms" (2023).
 TCivilDate CivilFromDays(std::int64_t Days);
+
+// The Julian calendar: the date a day count from 1 January 1970 (Gregorian)
+// falls on, and its inverse.
+//
+// Given:
+//   Days                 days from 1970-01-01 of the Gregorian calendar
+//                        (the scale of DaysFromCivil)
+//   Year, Month, Day     a date of the proleptic Julian calendar (every
+//                        fourth year a leap year, astronomical numbering)
+// Returns:
+//   the Julian-calendar date of the day count, or the day count of the date.
+//
+// Notes:
+//   1. 1970-01-01 Gregorian is 1969-12-19 Julian; 15 October 1582
+//      Gregorian is 5 October 1582 Julian; JD 0 begins at noon of
+//      -4712-01-01 Julian.
+//   2. Month in 1 .. 12; in DaysFromJulian, Day may run past the month's
+//      end or below 1, and counts on into the next months or back.  Any
+//      count whose years fit 64 bits is served; nothing is checked.
+// Reference: H. Hinnant, "chrono-Compatible Low-Level Date Algorithms",
+// with the Julian calendar's 4-year cycle of 1461 days in place of the
+// Gregorian 400-year era; checked against the Julian day numbers of
+// J. Meeus, Astronomical Algorithms, 2nd ed., ch. 7.
+std::int64_t DaysFromJulian(std::int64_t Year, int Month, int Day);
+TCivilDate JulianCalendarDate(std::int64_t Days);
+
+// The two calendars a date is written in.
+enum class TCalendar { Julian, Gregorian };
+
+// The date of a day count from 1970-01-01 in either calendar.
+TCivilDate CalendarDate(TCalendar Calendar, std::int64_t Days);
