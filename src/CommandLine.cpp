@@ -45,8 +45,9 @@ constexpr std::string_view Usage
       "  -n, --count=N        number of years after the first (default 100); 0 or\n"
       "                       below gives the first year alone\n"
       "  -o, --output=FILE    the file (default LUMAK3.REZ; - for standard output)\n"
-      "      --compare        beside each date, the Gregorian and the Orthodox\n"
-      "                       Easter, marked G or O where they differ\n"
+      "      --compare        beside each date, the sky's, the Gregorian and the\n"
+      "                       Orthodox Easter, marked S, G or O where they differ\n"
+      "      --format=FORMAT  text (the default) or csv, for other programs\n"
       "  -h, --help           show this help and exit\n"
       "  -V, --version        show the version and exit\n"
       "\n"
@@ -129,6 +130,8 @@ const char* ValuedOption(std::string_view name)
         return "--count";
     if (name == "-o" || name == "--output")
         return "--output";
+    if (name == "--format")
+        return "--format";
     return nullptr;
 }
 
@@ -138,7 +141,11 @@ void TakeValue(TCommand& command, std::string_view option, std::string_view valu
         command.First = CheckedNumber("--first", value);
     else if (option == "--count")
         command.Count = CheckedNumber("--count", value);
-    else if (value.empty())
+    else if (option == "--format") {
+        if (value != "text" && value != "csv")
+            throw EUsage("--format: \"" + std::string(value) + "\" is neither text nor csv");
+        command.Output.Format = value == "csv" ? TTableFormat::Csv : TTableFormat::Text;
+    } else if (value.empty())
         throw EUsage("--output: the file name is empty");
     else {
         command.Output.StandardOutput = value == "-";
@@ -175,7 +182,7 @@ TCommand Parse(const std::vector<std::string>& arguments)
         return command;
     }
     bool write = false, version = false;
-    bool writeOptionGiven = false; // --first, --count, --output or --compare
+    bool writeOptionGiven = false; // --first, --count, --output, --compare or --format
     std::optional<std::string> operand; // the first argument that is no option
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string_view arg = arguments[i];
@@ -212,7 +219,7 @@ TCommand Parse(const std::vector<std::string>& arguments)
     if (operand)
         throw EUsage("unexpected argument '" + *operand + "'");
     if (writeOptionGiven && !write && !version)
-        throw EUsage("--first, --count, --output and --compare go with --write");
+        throw EUsage("--first, --count, --output, --compare and --format go with --write");
     command.Action = version ? TCommand::TAction::ShowVersion : TCommand::TAction::WriteTable;
     return command;
 }

@@ -1,10 +1,11 @@
-// The two tables of the text kind, LUMAK3.REZ and the compare table: their
+// The tables: LUMAK3.REZ and the compare table, as text and as CSV; their
 // headers, their rows written in place and their sizes.
 #include "TableLayout.h"
 
 #include "ChurchEaster.h"
 #include "Lumak3Unit1.h"
 #include "Lumak3Unit2.h"
+#include "Sky.h"
 #include "SysUtils.h"
 
 #include <algorithm>
@@ -74,22 +75,29 @@ char* EndRow(char* p)
     return p;
 }
 
-// The characters of the years' decimal texts, minus signs included.
-std::uint64_t YearDigits(const TYearRange& years)
+// The characters of the years' texts, each of a length that Length gives
+// for the count of its digits and its sign.
+std::uint64_t YearTextChars(
+    const TYearRange& years, std::uint64_t (*Length)(std::uint64_t digits, bool negative))
 {
     const auto between = [&](std::int64_t lo, std::int64_t hi) -> std::uint64_t {
         lo = std::max<std::int64_t>(lo, years.First);
         hi = std::min<std::int64_t>(hi, years.Last);
         return lo <= hi ? static_cast<std::uint64_t>(hi - lo + 1) : 0;
     };
-    std::uint64_t digits = 0;
-    std::int64_t power = 1; // 10^(length - 1)
-    for (std::uint64_t length = 1; length <= 10; ++length, power *= 10) {
-        const std::uint64_t positives = between(length == 1 ? 0 : power, power * 10 - 1);
-        const std::uint64_t negatives = between(-(power * 10 - 1), -power);
-        digits += (positives + negatives) * length + negatives;
+    std::uint64_t chars = 0;
+    std::int64_t power = 1; // 10^(digits - 1)
+    for (std::uint64_t digits = 1; digits <= 10; ++digits, power *= 10) {
+        chars += between(digits == 1 ? 0 : power, power * 10 - 1) * Length(digits, false);
+        chars += between(-(power * 10 - 1), -power) * Length(digits, true);
     }
-    return digits;
+    return chars;
+}
+
+// The length of a year's decimal text: its digits and a minus sign.
+std::uint64_t DecimalYearLength(std::uint64_t digits, bool negative)
+{
+    return digits + (negative ? 1 : 0);
 }
 
 // What every layout here has: its header, and the astronomical date of a
@@ -160,7 +168,8 @@ public:
     TSizeBounds Size(const TYearRange& Years) const override
     {
         const auto rows = static_cast<std::uint64_t>(Years.Count());
-        const std::uint64_t fixed = HeaderSize() + YearDigits(Years) + rows * Beside;
+        const std::uint64_t fixed
+            = HeaderSize() + YearTextChars(Years, DecimalYearLength) + rows * Beside;
         return { fixed + rows * ShortestMonth, fixed + rows * LongestMonth };
     }
 
@@ -170,44 +179,95 @@ private:
     static constexpr std::size_t Beside = 6 + 6 + 2 + 1 + 2;
 };
 
+// A year's dates for comparing the method's with: the sky's (Sky.h) and
+// the churches', each where it is defined, in the calendar of the year's
+// row (the Julian before 1583); and whether two dates are the same as the
+// rows show them, by day and month.
+struct TCompared {
+    TCivilDate Astronomical;
+    std::optional<TSkyEaster> Sky;
+    std::optional<TCivilDate> SkyDate;
+    std::optional<TCivilDate> Gregorian, Orthodox;
+
+    static bool Same(const TCivilDate& a, const TCivilDate& b)
+    {
+        return a.Month == b.Month && a.Day == b.Day;
+    }
+    bool OffSky() const
+    {
+        return SkyDate && !Same(*SkyDate, Astronomical);
+    }
+    bool OffGregorian() const
+    {
+        return Gregorian && !Same(*Gregorian, Astronomical);
+    }
+    bool OffOrthodox() const
+    {
+        return Orthodox && !Same(*Orthodox, Astronomical);
+    }
+};
+
+TCompared CompareWith(std::int32_t year, const TCivilDate& astronomical)
+{
+    TCompared c { astronomical, SkyEaster(year), std::nullopt, GregorianEaster(year),
+        OrthodoxEaster(year) };
+    if (c.Sky)
+        c.SkyDate = RowDate(year, c.Sky->Sunday);
+    return c;
+}
+
+// Rows of a compare table a thread takes at a time: the sky's costs some
+// tenths of a millisecond a year, so that even a few centuries go on every
+// core, and a stop is seen soon.
+constexpr std::int32_t CompareRowsPerChunk = 64;
+
 // The compare table: the year right-aligned in 11 characters, then each
 // date in a cell of 12 (the day in two, a blank, the month) three blanks
-// apart, "-" for a church date not defined; then, where the astronomical
-// date differs from a church's, two blanks and a mark: G for the Gregorian,
-// O for the Orthodox.  No blank ends a row.
+// apart: the method's, the sky's ("?" after it where the sky is too close
+// to call), the Gregorian and the Orthodox Easter, "-" for a date not
+// defined; then, where the method's date differs from another's, two
+// blanks and a mark for each in column order: S for the sky's, G for the
+// Gregorian, O for the Orthodox.  No blank ends a row.
 class TCompareTable final : public TLayoutBase {
 public:
     explicit TCompareTable(bool everyYear)
         : TLayoutBase(everyYear,
-            HeaderOf("       Year   Astronomical   Gregorian      Orthodox",
-                "===================================================="))
+            HeaderOf("       Year   Astronomical   Sky            Gregorian      Orthodox",
+                "==================================================================="))
     {
+    }
+
+    std::int32_t RowsPerChunk() const override
+    {
+        return CompareRowsPerChunk;
     }
 
     std::size_t RowMax() const override
     {
-        return YearWidth + 3 * (Gap + CellWidth) + 2 + 2 + 2;
+        return YearWidth + 4 * (Gap + CellWidth) + 2 + 3 + 2;
     }
 
     std::size_t Row(std::int32_t Year, char* Out) const override
     {
-        const TCivilDate sky = Astronomical(Year);
-        const std::optional<TCivilDate> gregorian = GregorianEaster(Year);
-        const std::optional<TCivilDate> orthodox = OrthodoxEaster(Year);
+        const TCompared c = CompareWith(Year, Astronomical(Year));
         char* p = Out;
         IntToTextRight<YearWidth>(Year, p);
         p += YearWidth;
-        p = Cell(sky, p);
-        p = Cell(gregorian, p);
-        p = Cell(orthodox, p);
-        const bool offGregorian = gregorian && !Same(*gregorian, sky);
-        const bool offOrthodox = orthodox && !Same(*orthodox, sky);
-        if (offGregorian || offOrthodox) {
+        p = Cell(c.Astronomical, p);
+        char* sky = p;
+        p = Cell(c.SkyDate, p);
+        if (c.Sky && !c.Sky->Certain)
+            sky[Gap + 3 + PaddedMonth(*c.SkyDate).Length] = '?';
+        p = Cell(c.Gregorian, p);
+        p = Cell(c.Orthodox, p);
+        if (c.OffSky() || c.OffGregorian() || c.OffOrthodox()) {
             std::memset(p, ' ', 2);
             p += 2;
-            if (offGregorian)
+            if (c.OffSky())
+                *p++ = 'S';
+            if (c.OffGregorian())
                 *p++ = 'G';
-            if (offOrthodox)
+            if (c.OffOrthodox())
                 *p++ = 'O';
         } else {
             while (p > Out && p[-1] == ' ')
@@ -218,20 +278,15 @@ public:
 
     TSizeBounds Size(const TYearRange& Years) const override
     {
-        // The shortest row: the year in 11, two full cells and their gaps,
+        // The shortest row: the year in 11, three full cells and their gaps,
         // the last cell's gap and its "-", CR LF; the longest is RowMax.
-        constexpr std::uint64_t shortest = YearWidth + 2 * (Gap + CellWidth) + Gap + 2 + 2;
+        constexpr std::uint64_t shortest = YearWidth + 3 * (Gap + CellWidth) + Gap + 2 + 2;
         const auto rows = static_cast<std::uint64_t>(Years.Count());
         return { HeaderSize() + rows * shortest, HeaderSize() + rows * RowMax() };
     }
 
 private:
     static constexpr std::size_t YearWidth = 11, Gap = 3, CellWidth = 12;
-
-    static bool Same(const TCivilDate& a, const TCivilDate& b)
-    {
-        return a.Year == b.Year && a.Month == b.Month && a.Day == b.Day;
-    }
 
     static char* Cell(const std::optional<TCivilDate>& date, char* p)
     {
@@ -249,6 +304,170 @@ private:
     }
 };
 
+// ---- CSV (RFC 4180): a header row, then a row a year, every row ended by
+// CR LF; no field needs quoting.
+
+// A year as a CSV row writes it: at least four digits, "-" before a year
+// before 0 and "+" before one past 9999, as ISO 8601 writes expanded years.
+char* CsvYear(std::int64_t year, char* p)
+{
+    if (year < 0 || year > 9999)
+        *p++ = year < 0 ? '-' : '+';
+    const std::uint64_t magnitude
+        = year < 0 ? 0 - static_cast<std::uint64_t>(year) : static_cast<std::uint64_t>(year);
+    char digits[IntTextMax];
+    const std::size_t n = IntToText(static_cast<std::int64_t>(magnitude), digits);
+    for (std::size_t pad = n; pad < 4; ++pad)
+        *p++ = '0';
+    std::memcpy(p, digits, n);
+    return p + n;
+}
+
+// The length of a year's text there, by the count of its digits.
+std::uint64_t CsvYearLength(std::uint64_t digits, bool negative)
+{
+    return negative ? 1 + std::max<std::uint64_t>(digits, 4) : digits > 4 ? 1 + digits : 4;
+}
+
+// A date as a CSV row gives it: YYYY-MM-DD, YYYY the row's year and the
+// month and day as the text table shows them.
+char* CsvDate(std::int32_t rowYear, const TCivilDate& date, char* p)
+{
+    p = CsvYear(rowYear, p);
+    const auto two = [&p](int value) {
+        *p++ = '-';
+        *p++ = static_cast<char>('0' + value / 10);
+        *p++ = static_cast<char>('0' + value % 10);
+    };
+    two(date.Month);
+    two(date.Day);
+    return p;
+}
+
+char* CsvText(std::string_view text, char* p)
+{
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+// The calendar's name as the column "calendar" gives it.
+std::string_view CalendarName(std::int32_t year)
+{
+    return RowCalendar(year) == TCalendar::Julian ? "Julian" : "Gregorian";
+}
+
+// The rows' bytes that depend on the calendar's name: "Julian" before
+// 1583, "Gregorian" from it.
+std::uint64_t CalendarNameBytes(const TYearRange& years)
+{
+    const std::int64_t julian = std::clamp<std::int64_t>(
+        std::int64_t { FirstGregorianRowYear } - years.First, 0, years.Count());
+    return static_cast<std::uint64_t>(julian) * 6
+        + static_cast<std::uint64_t>(years.Count() - julian) * 9;
+}
+
+// The longest year there ("-2147483648"), a date, an instant.
+constexpr std::size_t CsvYearMax = 11;
+constexpr std::size_t CsvDateMax = CsvYearMax + 6;
+constexpr std::size_t CsvInstantMax = CsvYearMax + 13;
+
+// year,calendar,astronomical
+class TEasterCsv final : public TLayoutBase {
+public:
+    explicit TEasterCsv(bool everyYear)
+        : TLayoutBase(everyYear, "year,calendar,astronomical\r\n")
+    {
+    }
+
+    std::size_t RowMax() const override
+    {
+        return CsvYearMax + 1 + 9 + 1 + CsvDateMax + 2;
+    }
+
+    std::size_t Row(std::int32_t Year, char* Out) const override
+    {
+        char* p = CsvYear(Year, Out);
+        *p++ = ',';
+        p = CsvText(CalendarName(Year), p);
+        *p++ = ',';
+        p = CsvDate(Year, Astronomical(Year), p);
+        return static_cast<std::size_t>(EndRow(p) - Out);
+    }
+
+    TSizeBounds Size(const TYearRange& Years) const override
+    {
+        // Exactly: the year twice (in the date too), the date's "-MM-DD",
+        // two commas, the calendar's name and CR LF.
+        const auto rows = static_cast<std::uint64_t>(Years.Count());
+        const std::uint64_t size = HeaderSize() + 2 * YearTextChars(Years, CsvYearLength)
+            + rows * (6 + 2 + 2) + CalendarNameBytes(Years);
+        return { size, size };
+    }
+};
+
+// year,calendar,astronomical,sky,sky_certain,equinox,full_moon,gregorian,
+// orthodox: the sky's instants in UT, to the minute; empty fields where a
+// date is not defined.
+class TCompareCsv final : public TLayoutBase {
+public:
+    explicit TCompareCsv(bool everyYear)
+        : TLayoutBase(everyYear,
+            "year,calendar,astronomical,sky,sky_certain,equinox,full_moon,gregorian,orthodox\r\n")
+    {
+    }
+
+    std::int32_t RowsPerChunk() const override
+    {
+        return CompareRowsPerChunk;
+    }
+
+    std::size_t RowMax() const override
+    {
+        return CsvYearMax + 9 + 4 * CsvDateMax + 3 + 2 * CsvInstantMax + 8 + 2;
+    }
+
+    std::size_t Row(std::int32_t Year, char* Out) const override
+    {
+        const TCompared c = CompareWith(Year, Astronomical(Year));
+        const TCalendar calendar = RowCalendar(Year);
+        const auto date = [&](const std::optional<TCivilDate>& d, char* p) {
+            *p++ = ',';
+            return d ? CsvDate(Year, *d, p) : p;
+        };
+        char* p = CsvYear(Year, Out);
+        *p++ = ',';
+        p = CsvText(CalendarName(Year), p);
+        p = date(c.Astronomical, p);
+        p = date(c.SkyDate, p);
+        *p++ = ',';
+        if (c.Sky) {
+            p = CsvText(c.Sky->Certain ? "yes" : "no", p);
+            *p++ = ',';
+            p = CsvText(UTMinuteText(c.Sky->EquinoxUT, calendar), p);
+            *p++ = ',';
+            p = CsvText(UTMinuteText(c.Sky->FullMoonUT, calendar), p);
+        } else {
+            *p++ = ',';
+            *p++ = ',';
+        }
+        p = date(c.Gregorian, p);
+        p = date(c.Orthodox, p);
+        return static_cast<std::size_t>(EndRow(p) - Out);
+    }
+
+    TSizeBounds Size(const TYearRange& Years) const override
+    {
+        // At the least the year, its calendar and the method's date, and
+        // eight commas; at the most every field, "yes", and the instants.
+        const auto rows = static_cast<std::uint64_t>(Years.Count());
+        const std::uint64_t years = YearTextChars(Years, CsvYearLength);
+        const std::uint64_t least
+            = HeaderSize() + 2 * years + rows * (6 + 8 + 2) + CalendarNameBytes(Years);
+        const std::uint64_t most = least + 5 * years + rows * (3 * 6 + 3 + 2 * 13);
+        return { least, most };
+    }
+};
+
 } // namespace
 
 TYearRange YearsFrom(std::int32_t StartYear, std::int32_t YearCount)
@@ -259,13 +478,13 @@ TYearRange YearsFrom(std::int32_t StartYear, std::int32_t YearCount)
     return { StartYear, static_cast<std::int32_t>(last) };
 }
 
-std::unique_ptr<TTableLayout> NewTableLayout(TTableKind Kind, bool EquinoxEveryYear)
+std::unique_ptr<TTableLayout> NewTableLayout(
+    TTableKind Kind, TTableFormat Format, bool EquinoxEveryYear)
 {
-    switch (Kind) {
-    case TTableKind::Compare:
-        return std::make_unique<TCompareTable>(EquinoxEveryYear);
-    case TTableKind::Easter:
-        break;
-    }
-    return std::make_unique<TEasterTable>(EquinoxEveryYear);
+    const bool csv = Format == TTableFormat::Csv;
+    if (Kind == TTableKind::Compare)
+        return csv ? std::unique_ptr<TTableLayout>(std::make_unique<TCompareCsv>(EquinoxEveryYear))
+                   : std::make_unique<TCompareTable>(EquinoxEveryYear);
+    return csv ? std::unique_ptr<TTableLayout>(std::make_unique<TEasterCsv>(EquinoxEveryYear))
+               : std::make_unique<TEasterTable>(EquinoxEveryYear);
 }

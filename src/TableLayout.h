@@ -23,6 +23,10 @@ struct TYearRange {
 // alone, and never past year 2147483647.
 TYearRange YearsFrom(std::int32_t StartYear, std::int32_t YearCount);
 
+// Years in one chunk of a run, computed together on one thread, at the
+// most (TTableLayout::RowsPerChunk).
+inline constexpr std::int32_t ChunkYears = 4096;
+
 // The fewest and the most bytes a table can take.
 struct TSizeBounds {
     std::uint64_t Least;
@@ -40,6 +44,13 @@ public:
     virtual std::string_view Header() const = 0;
     // The most bytes the row of any year takes, its CR LF included.
     virtual std::size_t RowMax() const = 0;
+    // How many rows a thread of a run computes at a time: fewer where a
+    // row is dear, so that a short run goes on every core and a stop is
+    // seen soon.
+    virtual std::int32_t RowsPerChunk() const
+    {
+        return ChunkYears;
+    }
     // Writes the row of Year, ended by CR LF, at Out, which has room for
     // RowMax bytes; returns its length.  Computes the year's dates: safe to
     // call on any thread, for any year.
@@ -54,12 +65,18 @@ enum class TTableKind {
     // The year and its astronomical Easter date: LUMAK3.REZ as the window
     // writes it.
     Easter,
-    // The astronomical date beside the Gregorian and the Orthodox Easter,
-    // each row marked where they differ.
+    // The astronomical date beside the sky's, the Gregorian and the
+    // Orthodox Easter, each row marked where they differ.
     Compare,
 };
 
-// The layout of a table kind.  With EquinoxEveryYear the equinox is found
-// for every year, also where no row depends on it: the same table, slower,
-// for the tests and the benchmark, which compare the two.
-std::unique_ptr<TTableLayout> NewTableLayout(TTableKind Kind, bool EquinoxEveryYear = false);
+// How a table is written: as text for the eye (LUMAK3.REZ), or as CSV
+// (RFC 4180) for other programs.
+enum class TTableFormat { Text, Csv };
+
+// The layout of a table kind in a format.  With EquinoxEveryYear the
+// equinox is found for every year, also where no row depends on it: the
+// same table, slower, for the tests and the benchmark, which compare the
+// two.
+std::unique_ptr<TTableLayout> NewTableLayout(
+    TTableKind Kind, TTableFormat Format = TTableFormat::Text, bool EquinoxEveryYear = false);

@@ -89,8 +89,8 @@ struct TChunk {
 // follow instead of being handed back to the system each time.
 class TRowBuffers {
 public:
-    explicit TRowBuffers(std::size_t rowMax)
-        : Capacity(std::size_t { ChunkYears } * rowMax)
+    TRowBuffers(std::int32_t rowsPerChunk, std::size_t rowMax)
+        : Capacity(static_cast<std::size_t>(rowsPerChunk) * rowMax)
     {
     }
 
@@ -154,7 +154,8 @@ public:
         , Years(years)
         , Out(out)
         , Progress(progress)
-        , Buffers(layout.RowMax())
+        , Rows(layout.RowsPerChunk())
+        , Buffers(Rows, layout.RowMax())
         , Unwritten(years.First)
     {
     }
@@ -163,7 +164,7 @@ public:
     {
         if (threads > 1 && ThreadsCanBeMade(threads - 1))
             RunInArena(threads);
-        for (std::int64_t first = Unwritten; first <= Years.Last && !Stopped(); first += ChunkYears)
+        for (std::int64_t first = Unwritten; first <= Years.Last && !Stopped(); first += Rows)
             Write(Compute(ChunkAt(first)));
         if (Failure)
             std::rethrow_exception(Failure);
@@ -185,7 +186,7 @@ private:
 
     TChunk ChunkAt(std::int64_t first) const
     {
-        return { first, std::min<std::int64_t>(first + ChunkYears - 1, Years.Last), nullptr, 0 };
+        return { first, std::min<std::int64_t>(first + Rows - 1, Years.Last), nullptr, 0 };
     }
 
     TChunk Compute(TChunk chunk)
@@ -253,6 +254,7 @@ private:
     const TYearRange Years;
     TTextFile& Out;
     TRunProgress& Progress;
+    const std::int32_t Rows; // of a chunk
     TRowBuffers Buffers;
     std::int64_t Unwritten; // the first year not written yet
     std::atomic<bool> Failed { false };
@@ -295,7 +297,7 @@ void EasterTableRun(const TYearRange& Years, TRunProgress* Progress, const TTabl
     TRunProgress unwatched;
     TRunProgress& progress = Progress ? *Progress : unwatched;
     const std::unique_ptr<TTableLayout> layout
-        = NewTableLayout(Output.Kind, Options.EquinoxEveryYear);
+        = NewTableLayout(Output.Kind, Output.Format, Options.EquinoxEveryYear);
     const int threads = Options.Threads > 0 ? static_cast<int>(Options.Threads)
                                             : tbb::info::default_concurrency();
 

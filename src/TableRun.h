@@ -48,9 +48,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Years in one chunk of a run, computed together on one thread.
-inline constexpr std::int32_t ChunkYears = 4096;
-
 // How a run computes: the program always runs the defaults.
 struct TRunOptions {
     // The equinox for every year, also where no row depends on it: the same
@@ -65,6 +62,7 @@ struct TTableOutput {
     std::string FileName = ResultFileName;
     bool StandardOutput = false;
     TTableKind Kind = TTableKind::Easter;
+    TTableFormat Format = TTableFormat::Text;
 };
 
 // The threads that runs compute on, for as long as one of these lives: made
@@ -100,9 +98,9 @@ private:
 //   2. Raises ETableTooLarge, before writing anything, when even the
 //      smallest size the table can take exceeds the free space or the
 //      file-size limit (where it fits once another run of this process,
-//      stopped, has freed what it wrote, it waits for that first); EInOutError on any failure to create, write, sync,
-//      close or put the file in place; ENotEnoughMemory where the memory
-//      it needs cannot be had; EAbort when Progress's stop is honoured.
+//      stopped, has freed what it wrote, it waits for that first); EInOutError on any failure to
+//      create, write, sync, close or put the file in place; ENotEnoughMemory where the memory it
+//      needs cannot be had; EAbort when Progress's stop is honoured.
 //   3. Where no other thread can be made, the years are computed on the
 //      calling thread.
 void EasterTableRun(const TYearRange& Years, TRunProgress* Progress = nullptr,

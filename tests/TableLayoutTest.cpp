@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -38,19 +39,29 @@ TEST(TableLayout, LeastSizeCountsTheShortestRows)
 TEST(TableLayout, TablesWrittenKeepWithinTheirBounds)
 {
     const TScratchDir scratch;
-    const TYearRange ranges[] = { { 1950, 2050 }, { -12, 12 }, { 1000000, 1003000 },
-        { -2000003000, -2000000000 }, { INT32_MAX - 100, INT32_MAX } };
-    for (const TTableKind kind : { TTableKind::Easter, TTableKind::Compare }) {
-        const std::unique_ptr<TTableLayout> layout = NewTableLayout(kind);
+    const TYearRange ranges[]
+        = { { 1950, 2050 }, { -12, 12 }, { 1000000, 1003000 }, { -2000003000, -2000000000 },
+              { INT32_MAX - 100, INT32_MAX }, { 1570, 1600 }, { 9990, 10010 }, { -10010, -9990 } };
+    for (const auto& [kind, format] : { std::pair { TTableKind::Easter, TTableFormat::Text },
+             std::pair { TTableKind::Compare, TTableFormat::Text },
+             std::pair { TTableKind::Easter, TTableFormat::Csv },
+             std::pair { TTableKind::Compare, TTableFormat::Csv } }) {
+        const std::unique_ptr<TTableLayout> layout = NewTableLayout(kind, format);
         TTableOutput output;
         output.Kind = kind;
+        output.Format = format;
         for (const TYearRange& years : ranges) {
-            SCOPED_TRACE(std::to_string(years.First) + " .. " + std::to_string(years.Last));
+            SCOPED_TRACE(std::to_string(years.First) + " .. " + std::to_string(years.Last)
+                + (kind == TTableKind::Compare ? ", compare" : "")
+                + (format == TTableFormat::Csv ? ", CSV" : ""));
             EasterTableRun(years, nullptr, output);
             const std::string table = ReadFile(ResultFileName);
             const TSizeBounds bounds = layout->Size(years);
             EXPECT_LE(bounds.Least, table.size());
             EXPECT_GE(bounds.Most, table.size());
+            // The ordinary table as CSV has but one size.
+            if (kind == TTableKind::Easter && format == TTableFormat::Csv)
+                EXPECT_EQ(bounds.Least, table.size());
             ASSERT_EQ(table.substr(0, layout->Header().size()), layout->Header());
             for (std::size_t row = layout->Header().size(), end = 0; row < table.size();
                  row = end + 2) {

@@ -148,8 +148,10 @@ TEST_F(TableRun, SameBytesAsWithTheEquinoxForEveryYear)
 }
 
 // The compare table of 1950 to 2050 against the fixture made apart by
-// tests/golden_table.py --compare 1950 100 (the churches' dates by other
-// methods than the program's); at 1583 the church columns begin.
+// tests/golden_table.py --compare 1950 100 (the sky's dates by another
+// ephemeris, the churches' by other methods than the program's); at 1583
+// the church columns begin, and before it the dates are the Julian
+// calendar's; before 500 the sky has no date.
 TEST_F(TableRun, CompareTableIsTheFixture)
 {
     TTableOutput compare;
@@ -159,17 +161,28 @@ TEST_F(TableRun, CompareTableIsTheFixture)
     EasterTableRun({ 1582, 1583 }, nullptr, compare);
     const std::vector<std::string> lines = Lines(ReadFile(ResultFileName));
     ASSERT_EQ(lines.size(), 9u);
-    EXPECT_EQ(lines[7], "       1582   11 April        -              -");
-    EXPECT_EQ(lines[8], "       1583   10 April       10 April       10 April");
+    EXPECT_EQ(
+        lines[7], "       1582   11 April       15 April        -              -            S");
+    EXPECT_EQ(lines[8], "       1583   10 April       10 April       10 April       10 April");
     // Each row is at least as long as the compare table's smallest.
     EasterTableRun({ 1000000, 1000100 }, nullptr, compare);
     EXPECT_GE(ReadFile(ResultFileName).size(),
         NewTableLayout(TTableKind::Compare)->Size({ 1000000, 1000100 }).Least);
-    // A year before 1583 is a row of the smallest: 46 characters and CR LF,
-    // after the 262 bytes of the header.
-    EasterTableRun({ 1582, 1582 }, nullptr, compare);
-    EXPECT_EQ(ReadFile(ResultFileName).size(), 262u + 48);
-    EXPECT_EQ(NewTableLayout(TTableKind::Compare)->Size({ 1582, 1582 }).Least, 262u + 48);
+    // A year before 500, with no date but the method's, is a row of the
+    // smallest: 61 characters and CR LF, after the 292 bytes of the header.
+    EasterTableRun({ 100, 100 }, nullptr, compare);
+    EXPECT_EQ(ReadFile(ResultFileName).size(), 292u + 63);
+    EXPECT_EQ(NewTableLayout(TTableKind::Compare)->Size({ 100, 100 }).Least, 292u + 63);
+}
+
+// The ordinary table as CSV against the fixture made apart by
+// tests/golden_table.py --csv 1950 100.
+TEST_F(TableRun, CsvTableIsTheFixture)
+{
+    TTableOutput csv;
+    csv.Format = TTableFormat::Csv;
+    EasterTableRun({ 1950, 2050 }, nullptr, csv);
+    EXPECT_EQ(ReadFile(ResultFileName), ReadFile(LUMAK3_FIXTURES "/LUMAK3-1950-2050.CSV"));
 }
 
 TEST_F(TableRun, StopsAtTopOfIntegerRange)

@@ -5,7 +5,9 @@
 # 170,000, and blocks of years near both ends of the 32-bit years, around
 # -10^9 and 10^9, and at 10^8; and, with the equinox found for every year,
 # the years -30,000 to 10,000, which hold every year whose row depends on
-# it; and the compare tables of 1500 to 3500 and of the last years.
+# it; and the compare tables of 1500 to 3500 and of the last years, and of
+# the sky's years 500 to 3000 as CSV, with the ordinary table of the far
+# years as CSV too.
 # Differing rows are shown.
 set -euo pipefail
 linux=$1
@@ -18,7 +20,8 @@ mkdir "$work/linux" "$work/windows"
 status=0
 for range in "-200000 370000" "-2147483648 99999" "2147383648 99999" "-1000050000 99999" \
              "999950000 99999" "99950000 99999" "-30000 40000 every" "1500 2000 compare" \
-             "2147383648 99999 compare"; do
+             "2147383648 99999 compare" "500 2500 compare-csv" "-2147483648 99999 csv" \
+             "-200000 370000 csv"; do
   read -r first count method <<<"$range"
   "$linux" "$first" "$count" "$work/linux" ${method:+"$method"}
   # Wine shows the Linux file system as drive Z:.  A bound of its own for

@@ -4,18 +4,24 @@ apart from the program: the Sun's longitude sampled hour by hour through the
 window, the mean lunation count rounded down, and Easter on
 the first Sunday from the fourteenth day after the new moon's day.
 
-    golden_table.py [--compare] FIRST-YEAR NUMBER-OF-YEARS > TABLE
+    golden_table.py [--compare] [--csv] FIRST-YEAR NUMBER-OF-YEARS > TABLE
 
-The fixture tests/fixtures/LUMAK3-1950-2050.REZ is `golden_table.py 1950 100`.
-With --compare, the table of four columns: the astronomical date beside the
-Easter of the Western churches (the Gregorian computus by its epact, as
-D. E. Knuth gives it, The Art of Computer Programming 1, 1.3.2, exercise 14)
-and of the Orthodox churches (the Julian computus by its table of paschal
-full moons, the date turned into the Gregorian calendar); the fixture
+The fixture tests/fixtures/LUMAK3-1950-2050.REZ is `golden_table.py 1950 100`,
+and tests/fixtures/LUMAK3-1950-2050.CSV is `golden_table.py --csv 1950 100`.
+With --compare, the table of five columns: the astronomical date beside the
+sky's Easter (the Sunday after the first full moon after the March equinox,
+the full moon's date in Jerusalem's local mean time), found here with
+PyEphem (Debian's python3-ephem: libastro's VSOP87 and ELP 2000-82, apart
+from the program's ERFA), and the Easter of the Western churches (the
+Gregorian computus by its epact, as D. E. Knuth gives it, The Art of
+Computer Programming 1, 1.3.2, exercise 14) and of the Orthodox churches
+(the Julian computus by its table of paschal full moons, the date turned
+into the Gregorian calendar); the fixture
 tests/fixtures/LUMAK3-COMPARE-1950-2050.REZ is `golden_table.py --compare
-1950 100`.  Only Gregorian years after 1582 are handled, and, since the
-lunations are counted from 1 March rather than by the year's fraction, only
-within some millennia of 1900, where the two counts agree.
+1950 100`.  The sky's dates near 1900 are all certain: no "?" is written.
+Only Gregorian years after 1582 are handled, and, since the lunations are
+counted from 1 March rather than by the year's fraction, only within some
+millennia of 1900, where the two counts agree.
 """
 import math
 import sys
@@ -133,6 +139,25 @@ def orthodox_easter(year):
     return gregorian_date(day)
 
 
+# Jerusalem's east longitude, 35 degrees 13' 47.1", as a fraction of a day.
+JERUSALEM = (35 + 13 / 60 + 47.1 / 3600) / 360
+
+
+def sky_easter(year):
+    """The sky's Easter: (year, month, day) of the first Sunday strictly
+    after the date, in Jerusalem's local mean time, of the first full moon
+    after the March equinox."""
+    import ephem  # only the compare table needs it
+    equinox_ = ephem.next_equinox(f"{year}/1/1")
+    full_moon = ephem.next_full_moon(equinox_)
+    # PyEphem's dates count days from 1899 December 31, 12 h UT.
+    local = float(full_moon) + 2415020.0 + JERUSALEM
+    day = math.floor(local + 0.5) + 1  # the Julian day number after it
+    while (day + 1) % 7 != 0:  # 0 is Sunday
+        day += 1
+    return gregorian_date(day)
+
+
 def cell(date):
     """A date in its column: the day in two characters, the month."""
     if date is None:
@@ -142,32 +167,44 @@ def cell(date):
 
 
 def compare_row(year):
-    sky_year, sky_month, sky_day = easter(year)
-    sky = (sky_year, sky_month, sky_day)
+    astronomical = easter(year)
+    sky = sky_easter(year)
     western = (year,) + gregorian_easter(year) if year > 1582 else None
     orthodox = orthodox_easter(year) if year > 1582 else None
     row = f"{year:>11}"
-    for date in (sky, western, orthodox):
+    for date in (astronomical, sky, western, orthodox):
         row += "   " + cell(None if date is None else date[1:])
-    mark = ("G" if western is not None and western != sky else "") + \
-           ("O" if orthodox is not None and orthodox != sky else "")
+    # The marks compare the dates as the rows show them, by day and month.
+    mark = "".join(letter for letter, date in (("S", sky), ("G", western), ("O", orthodox))
+                   if date is not None and date[1:] != astronomical[1:])
     return row + "  " + mark if mark else row.rstrip()
+
+
+def csv_row(year):
+    """year,calendar,astronomical: the date in the row's year, Gregorian."""
+    _, month, day = easter(year)
+    return f"{year:04d},Gregorian,{year:04d}-{month:02d}-{day:02d}"
 
 
 def main():
     arguments = sys.argv[1:]
-    compare = arguments[:1] == ["--compare"]
-    if compare:
-        arguments = arguments[1:]
+    compare = "--compare" in arguments
+    csv = "--csv" in arguments
+    arguments = [a for a in arguments if a not in ("--compare", "--csv")]
     first, count = int(arguments[0]), int(arguments[1])
+    years = range(first, first + max(count, 0) + 1)
+    if csv and not compare:
+        lines = ["year,calendar,astronomical"] + [csv_row(year) for year in years]
+        sys.stdout.buffer.write("".join(line + "\r\n" for line in lines).encode("ascii"))
+        return
     lines = ["The Easter date calculated with the astronomical algorithm",
              "Ref: The paper 'An Astronomical View-point on the Easter Date'",
              "Table computed by Lumak3", "", ""]
     if compare:
-        lines += ["       Year   Astronomical   Gregorian      Orthodox", "=" * 52]
+        lines += ["       Year   Astronomical   Sky            Gregorian      Orthodox", "=" * 67]
     else:
         lines += ["      Year        Easter", "      =================="]
-    for year in range(first, first + max(count, 0) + 1):
+    for year in years:
         if compare:
             lines.append(compare_row(year))
         else:
