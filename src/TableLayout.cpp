@@ -216,10 +216,23 @@ TCompared CompareWith(std::int32_t year, const TCivilDate& astronomical)
     return c;
 }
 
-// Rows of a compare table a thread takes at a time: the sky's costs some
-// tenths of a millisecond a year, so that even a few centuries go on every
-// core, and a stop is seen soon.
-constexpr std::int32_t CompareRowsPerChunk = 64;
+// Rows of a compare table a thread takes at a time: among the sky's years,
+// whose rows cost some tenths of a millisecond, 64, so that even a few
+// centuries go on every core and a stop is seen soon; elsewhere, where a
+// row costs a fraction of a microsecond, 1024, so that handing out chunks
+// costs little; a chunk before the sky's years ends where they begin.
+constexpr std::int32_t SkyRowsPerChunk = 64;
+constexpr std::int32_t CompareRowsPerChunkMost = 1024;
+
+std::int32_t CompareRowsPerChunk(std::int32_t first)
+{
+    if (first >= FirstSkyYear && first <= LastSkyYear)
+        return SkyRowsPerChunk;
+    if (first < FirstSkyYear)
+        return static_cast<std::int32_t>(
+            std::min<std::int64_t>(CompareRowsPerChunkMost, std::int64_t { FirstSkyYear } - first));
+    return CompareRowsPerChunkMost;
+}
 
 // The compare table: the year right-aligned in 11 characters, then each
 // date in a cell of 12 (the day in two, a blank, the month) three blanks
@@ -237,9 +250,13 @@ public:
     {
     }
 
-    std::int32_t RowsPerChunk() const override
+    std::int32_t RowsPerChunk(std::int32_t First) const override
     {
-        return CompareRowsPerChunk;
+        return CompareRowsPerChunk(First);
+    }
+    std::int32_t MostRowsPerChunk() const override
+    {
+        return CompareRowsPerChunkMost;
     }
 
     std::size_t RowMax() const override
@@ -316,10 +333,11 @@ char* CsvYear(std::int64_t year, char* p)
     const std::uint64_t magnitude
         = year < 0 ? 0 - static_cast<std::uint64_t>(year) : static_cast<std::uint64_t>(year);
     char digits[IntTextMax];
-    const std::size_t n = IntToText(static_cast<std::int64_t>(magnitude), digits);
-    for (std::size_t pad = n; pad < 4; ++pad)
-        *p++ = '0';
-    std::memcpy(p, digits, n);
+    char* const end = digits + IntTextMax;
+    std::size_t n = IntToTextBefore(static_cast<std::int64_t>(magnitude), end);
+    while (n < 4)
+        *(end - ++n) = '0';
+    std::memcpy(p, end - n, n);
     return p + n;
 }
 
@@ -329,19 +347,54 @@ std::uint64_t CsvYearLength(std::uint64_t digits, bool negative)
     return negative ? 1 + std::max<std::uint64_t>(digits, 4) : digits > 4 ? 1 + digits : 4;
 }
 
+// The longest year there: "-2147483648".
+constexpr std::size_t CsvYearMax = 11;
+
+// A short text of at most N bytes, kept in N: copied whole, at one fixed
+// size, and the row goes on after its own length.  The bytes past it are
+// overwritten by what follows; where the text is shorter than N, so is the
+// row, which therefore still fits in its RowMax bytes.
+template <std::size_t N> struct TCsvField {
+    char Text[N] = {};
+    std::size_t Size = 0;
+
+    char* CopyTo(char* p) const
+    {
+        std::memcpy(p, Text, N);
+        return p + Size;
+    }
+};
+
+// A row's year, written once for the row's fields.
+struct TCsvYear : TCsvField<CsvYearMax> {
+    explicit TCsvYear(std::int32_t year)
+    {
+        Size = static_cast<std::size_t>(CsvYear(year, Text) - Text);
+    }
+};
+
+// "-MM-DD" for the months and days 1 .. 31, six bytes each.
+const std::array<std::array<char, 6>, 13 * 32>& MonthDayTexts()
+{
+    static const auto texts = [] {
+        std::array<std::array<char, 6>, 13 * 32> t {};
+        for (int month = 0; month <= 12; ++month)
+            for (int day = 0; day < 32; ++day)
+                t[static_cast<std::size_t>(month * 32 + day)] = { '-',
+                    static_cast<char>('0' + month / 10), static_cast<char>('0' + month % 10), '-',
+                    static_cast<char>('0' + day / 10), static_cast<char>('0' + day % 10) };
+        return t;
+    }();
+    return texts;
+}
+
 // A date as a CSV row gives it: YYYY-MM-DD, YYYY the row's year and the
 // month and day as the text table shows them.
-char* CsvDate(std::int32_t rowYear, const TCivilDate& date, char* p)
+char* CsvDate(const TCsvYear& rowYear, const TCivilDate& date, char* p)
 {
-    p = CsvYear(rowYear, p);
-    const auto two = [&p](int value) {
-        *p++ = '-';
-        *p++ = static_cast<char>('0' + value / 10);
-        *p++ = static_cast<char>('0' + value % 10);
-    };
-    two(date.Month);
-    two(date.Day);
-    return p;
+    p = rowYear.CopyTo(p);
+    std::memcpy(p, MonthDayTexts()[static_cast<std::size_t>(date.Month * 32 + date.Day)].data(), 6);
+    return p + 6;
 }
 
 char* CsvText(std::string_view text, char* p)
@@ -350,10 +403,23 @@ char* CsvText(std::string_view text, char* p)
     return p + text.size();
 }
 
-// The calendar's name as the column "calendar" gives it.
-std::string_view CalendarName(std::int32_t year)
+// The calendar's name as the column "calendar" gives it, "Julian" or
+// "Gregorian", and the comma after it.
+constexpr TCsvField<10> CalendarFieldOf(std::string_view name)
 {
-    return RowCalendar(year) == TCalendar::Julian ? "Julian" : "Gregorian";
+    TCsvField<10> f;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        f.Text[i] = name[i];
+    f.Text[name.size()] = ',';
+    f.Size = name.size() + 1;
+    return f;
+}
+constexpr TCsvField<10> JulianField = CalendarFieldOf("Julian");
+constexpr TCsvField<10> GregorianField = CalendarFieldOf("Gregorian");
+
+const TCsvField<10>& CalendarField(std::int32_t year)
+{
+    return RowCalendar(year) == TCalendar::Julian ? JulianField : GregorianField;
 }
 
 // The rows' bytes that depend on the calendar's name: "Julian" before
@@ -366,8 +432,7 @@ std::uint64_t CalendarNameBytes(const TYearRange& years)
         + static_cast<std::uint64_t>(years.Count() - julian) * 9;
 }
 
-// The longest year there ("-2147483648"), a date, an instant.
-constexpr std::size_t CsvYearMax = 11;
+// The longest date there, an instant.
 constexpr std::size_t CsvDateMax = CsvYearMax + 6;
 constexpr std::size_t CsvInstantMax = CsvYearMax + 13;
 
@@ -386,11 +451,11 @@ public:
 
     std::size_t Row(std::int32_t Year, char* Out) const override
     {
-        char* p = CsvYear(Year, Out);
+        const TCsvYear year(Year);
+        char* p = year.CopyTo(Out);
         *p++ = ',';
-        p = CsvText(CalendarName(Year), p);
-        *p++ = ',';
-        p = CsvDate(Year, Astronomical(Year), p);
+        p = CalendarField(Year).CopyTo(p);
+        p = CsvDate(year, Astronomical(Year), p);
         return static_cast<std::size_t>(EndRow(p) - Out);
     }
 
@@ -416,9 +481,13 @@ public:
     {
     }
 
-    std::int32_t RowsPerChunk() const override
+    std::int32_t RowsPerChunk(std::int32_t First) const override
     {
-        return CompareRowsPerChunk;
+        return CompareRowsPerChunk(First);
+    }
+    std::int32_t MostRowsPerChunk() const override
+    {
+        return CompareRowsPerChunkMost;
     }
 
     std::size_t RowMax() const override
@@ -430,14 +499,15 @@ public:
     {
         const TCompared c = CompareWith(Year, Astronomical(Year));
         const TCalendar calendar = RowCalendar(Year);
+        const TCsvYear year(Year);
         const auto date = [&](const std::optional<TCivilDate>& d, char* p) {
             *p++ = ',';
-            return d ? CsvDate(Year, *d, p) : p;
+            return d ? CsvDate(year, *d, p) : p;
         };
-        char* p = CsvYear(Year, Out);
+        char* p = year.CopyTo(Out);
         *p++ = ',';
-        p = CsvText(CalendarName(Year), p);
-        p = date(c.Astronomical, p);
+        p = CalendarField(Year).CopyTo(p);
+        p = CsvDate(year, c.Astronomical, p);
         p = date(c.SkyDate, p);
         *p++ = ',';
         if (c.Sky) {

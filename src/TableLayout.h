@@ -44,15 +44,21 @@ public:
     virtual std::string_view Header() const = 0;
     // The most bytes the row of any year takes, its CR LF included.
     virtual std::size_t RowMax() const = 0;
-    // How many rows a thread of a run computes at a time: fewer where a
-    // row is dear, so that a short run goes on every core and a stop is
-    // seen soon.
-    virtual std::int32_t RowsPerChunk() const
+    // How many rows a thread of a run computes at a time, in the chunk
+    // that begins at year First: fewer where rows are dear, so that a short
+    // run goes on every core and a stop is seen soon.  At most
+    // MostRowsPerChunk.
+    virtual std::int32_t RowsPerChunk(std::int32_t /*First*/) const
+    {
+        return ChunkYears;
+    }
+    virtual std::int32_t MostRowsPerChunk() const
     {
         return ChunkYears;
     }
     // Writes the row of Year, ended by CR LF, at Out, which has room for
-    // RowMax bytes; returns its length.  Computes the year's dates: safe to
+    // RowMax bytes (all of them the row's to use while it is written);
+    // returns its length.  Computes the year's dates: safe to
     // call on any thread, for any year.
     virtual std::size_t Row(std::int32_t Year, char* Out) const = 0;
     // The size of the table of the years, header included: at the least

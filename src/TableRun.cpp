@@ -154,8 +154,7 @@ public:
         , Years(years)
         , Out(out)
         , Progress(progress)
-        , Rows(layout.RowsPerChunk())
-        , Buffers(Rows, layout.RowMax())
+        , Buffers(layout.MostRowsPerChunk(), layout.RowMax())
         , Unwritten(years.First)
     {
     }
@@ -164,8 +163,11 @@ public:
     {
         if (threads > 1 && ThreadsCanBeMade(threads - 1))
             RunInArena(threads);
-        for (std::int64_t first = Unwritten; first <= Years.Last && !Stopped(); first += Rows)
-            Write(Compute(ChunkAt(first)));
+        for (std::int64_t first = Unwritten; first <= Years.Last && !Stopped();) {
+            const TChunk chunk = ChunkAt(first);
+            first = chunk.Last + 1;
+            Write(Compute(chunk));
+        }
         if (Failure)
             std::rethrow_exception(Failure);
     }
@@ -186,7 +188,8 @@ private:
 
     TChunk ChunkAt(std::int64_t first) const
     {
-        return { first, std::min<std::int64_t>(first + Rows - 1, Years.Last), nullptr, 0 };
+        const std::int32_t rows = Layout.RowsPerChunk(static_cast<std::int32_t>(first));
+        return { first, std::min<std::int64_t>(first + rows - 1, Years.Last), nullptr, 0 };
     }
 
     TChunk Compute(TChunk chunk)
@@ -254,7 +257,6 @@ private:
     const TYearRange Years;
     TTextFile& Out;
     TRunProgress& Progress;
-    const std::int32_t Rows; // of a chunk
     TRowBuffers Buffers;
     std::int64_t Unwritten; // the first year not written yet
     std::atomic<bool> Failed { false };

@@ -51,6 +51,27 @@ TEST_F(RunControl, SameBytesOnAnyNumberOfThreads)
     }
 }
 
+// The compare table, whose chunks are short among the sky's years (500 ..
+// 3000) and long elsewhere: the same bytes on any number of threads across
+// both ends of those years.
+TEST_F(RunControl, CompareTableSameBytesOnAnyNumberOfThreads)
+{
+    const TYearRange ranges[] = { { -1700, 620 }, { 2940, 5100 } };
+    TTableOutput output;
+    output.Kind = TTableKind::Compare;
+    output.Format = TTableFormat::Csv;
+    for (const TYearRange& range : ranges) {
+        EasterTableRun(range, nullptr, output, TRunOptions { false, 1 });
+        const std::string reference = ReadFile(ResultFileName);
+        ASSERT_EQ(std::count(reference.begin(), reference.end(), '\n'), 1 + range.Count());
+        for (unsigned threads : { 2u, 3u, 8u }) {
+            EasterTableRun(range, nullptr, output, TRunOptions { false, threads });
+            ASSERT_EQ(ReadFile(ResultFileName), reference)
+                << range.First << ", " << threads << " threads";
+        }
+    }
+}
+
 TEST_F(RunControl, ProgressReachesTheLastYear)
 {
     TRunProgress progress;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -60,14 +61,65 @@ TEST(TableLayout, TablesWrittenKeepWithinTheirBounds)
             EXPECT_LE(bounds.Least, table.size());
             EXPECT_GE(bounds.Most, table.size());
             // The ordinary table as CSV has but one size.
-            if (kind == TTableKind::Easter && format == TTableFormat::Csv)
+            if (kind == TTableKind::Easter && format == TTableFormat::Csv) {
                 EXPECT_EQ(bounds.Least, table.size());
+            }
             ASSERT_EQ(table.substr(0, layout->Header().size()), layout->Header());
             for (std::size_t row = layout->Header().size(), end = 0; row < table.size();
                  row = end + 2) {
                 end = table.find("\r\n", row);
                 ASSERT_NE(end, std::string::npos);
                 ASSERT_LE(end + 2 - row, layout->RowMax()) << table.substr(row, end - row);
+            }
+        }
+    }
+}
+
+// A row is written within the RowMax bytes it is given, whatever the
+// year's length and calendar: nothing past them changes (the sanitizer
+// build would see a write past a buffer of exactly that size, too).
+TEST(TableLayout, RowsStayWithinTheirRoom)
+{
+    constexpr std::size_t Guard = 32;
+    const std::int32_t years[] = { INT32_MIN, -10000, -1, 0, 5, 999, 1582, 1583, 2019, 2559, 3000,
+        3001, 9999, 10000, INT32_MAX };
+    for (const TTableKind kind : { TTableKind::Easter, TTableKind::Compare })
+        for (const TTableFormat format : { TTableFormat::Text, TTableFormat::Csv }) {
+            const std::unique_ptr<TTableLayout> layout = NewTableLayout(kind, format);
+            for (const std::int32_t year : years) {
+                SCOPED_TRACE(std::to_string(year) + (kind == TTableKind::Compare ? ", compare" : "")
+                    + (format == TTableFormat::Csv ? ", CSV" : ""));
+                const auto exact = std::make_unique<char[]>(layout->RowMax());
+                const std::size_t size = layout->Row(year, exact.get());
+                ASSERT_LE(size, layout->RowMax());
+                EXPECT_EQ(std::string(exact.get() + size - 2, 2), "\r\n");
+                std::string room(layout->RowMax() + Guard, '\x7f');
+                EXPECT_EQ(layout->Row(year, room.data()), size);
+                EXPECT_EQ(room.substr(layout->RowMax()), std::string(Guard, '\x7f'));
+                EXPECT_EQ(room.substr(0, size), std::string(exact.get(), size));
+            }
+        }
+}
+
+// A chunk of the compare table that holds any of the sky's years (500 ..
+// 3000), whose rows are dear, is short, so that a run of a few centuries
+// goes on every core and a stop is seen within milliseconds; elsewhere a
+// chunk is long, so that handing it out costs little, up to the most the
+// run makes room for.
+TEST(TableLayout, CompareChunksAreShortAmongTheSkysYears)
+{
+    for (const TTableFormat format : { TTableFormat::Text, TTableFormat::Csv }) {
+        const std::unique_ptr<TTableLayout> layout = NewTableLayout(TTableKind::Compare, format);
+        for (const std::int32_t first :
+            { INT32_MIN, -100000, 0, 400, 499, 500, 1950, 2999, 3000, 3001, 100000 }) {
+            const std::int64_t rows = layout->RowsPerChunk(first);
+            const std::int64_t last = first + rows - 1;
+            EXPECT_GE(rows, 1) << first;
+            EXPECT_LE(rows, layout->MostRowsPerChunk()) << first;
+            if (last >= 500 && first <= 3000) {
+                EXPECT_LE(rows, 64) << first;
+            } else { // long, or up to the sky's first year
+                EXPECT_TRUE(rows >= 1024 || last == 499) << first << ": " << rows;
             }
         }
     }
