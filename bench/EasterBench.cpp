@@ -1,6 +1,7 @@
 // Times of the Easter table: one longitude evaluation and the hourly scan of
 // one year, and the sky's Easter of one year (ERFA); whole runs as the program makes them, against
-// the same runs with the equinox found for every year and against a plain C hourly scan; a far
+// the same runs with the equinox found for every year and against a plain C hourly scan; the
+// compare table and CSV against the ordinary text table, per byte; a far
 // range of more than a gigabyte against writing its bytes durably, in pairs; then the
 // peak memory of a long run.  Ends with the figures that matter, as ratios
 // of times.
@@ -111,23 +112,49 @@ BENCHMARK_CAPTURE(BM_Run, Far_years, FarYears, false, 0)
     ->Iterations(5)
     ->Repetitions(5);
 
-// The same runs writing the compare table, the churches' dates beside.
-void BM_CompareRun(benchmark::State& state, TYearRange years)
+// Runs of a table of another kind or format, with the size of the table
+// written as the counter "bytes": the compare table (the sky's Easter and
+// the churches' beside), and either table as CSV.
+void BM_Table(benchmark::State& state, TYearRange years, TTableKind kind, TTableFormat format)
 {
     const TScratchDir scratch;
-    TTableOutput compare;
-    compare.Kind = TTableKind::Compare;
+    TTableOutput output;
+    output.Kind = kind;
+    output.Format = format;
     for (auto _ : state)
-        EasterTableRun(years, nullptr, compare);
+        EasterTableRun(years, nullptr, output);
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(ResultFileName));
 }
-BENCHMARK_CAPTURE(BM_CompareRun, Default_years, DefaultYears)
+// The sky's years 1583 .. 2583, the Gregorian calendar's first thousand.
+constexpr TYearRange SkyYears { 1583, 2583 };
+BENCHMARK_CAPTURE(
+    BM_Table, Compare_default_years, DefaultYears, TTableKind::Compare, TTableFormat::Text)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)
     ->Repetitions(5);
-BENCHMARK_CAPTURE(BM_CompareRun, Million_years, MillionYears)
+BENCHMARK_CAPTURE(BM_Table, Compare_sky_years, SkyYears, TTableKind::Compare, TTableFormat::Text)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->Repetitions(3);
+    ->Repetitions(5);
+BENCHMARK_CAPTURE(
+    BM_Table, Compare_million_years, MillionYears, TTableKind::Compare, TTableFormat::Text)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5);
+BENCHMARK_CAPTURE(
+    BM_Table, Compare_million_years_csv, MillionYears, TTableKind::Compare, TTableFormat::Csv)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5);
+BENCHMARK_CAPTURE(
+    BM_Table, Million_years_text, MillionYears, TTableKind::Easter, TTableFormat::Text)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Table, Million_years_csv, MillionYears, TTableKind::Easter, TTableFormat::Csv)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5);
 
 // The equinox years by the plain C hourly scan, every year, on one thread:
 // the computation alone, without the rest of the row or any writing.
@@ -226,9 +253,12 @@ public:
                 medians[name] = true;
             ns[name]
                 = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1e6 : 1);
+            if (const auto bytes = run.counters.find("bytes"); bytes != run.counters.end())
+                sizes[name] = bytes->second;
         }
     }
     std::map<std::string, double> ns;
+    std::map<std::string, double> sizes; // the counter "bytes", where there is one
     std::map<std::string, bool> medians;
 };
 
@@ -245,7 +275,7 @@ long StatusKiB(const char* field)
 // Peak resident memory above idle during a run, in MB, measured in a child
 // process of its own: its resident size once the program is loaded, then,
 // with the peak reset, the peak through the run.
-double RunPeakAboveIdleMB(TYearRange years)
+double RunPeakAboveIdleMB(TYearRange years, const TTableOutput& output = {})
 {
     int pipeFd[2];
     if (pipe(pipeFd) != 0)
@@ -253,10 +283,10 @@ double RunPeakAboveIdleMB(TYearRange years)
     const pid_t pid = fork();
     if (pid == 0) {
         const TScratchDir scratch;
-        EasterTableRun({ 1950, 1950 }); // loads what a run uses
+        EasterTableRun({ 1950, 1950 }, nullptr, output); // loads what a run uses
         const long idle = StatusKiB("VmRSS");
         std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak
-        EasterTableRun(years);
+        EasterTableRun(years, nullptr, output);
         const long growth = StatusKiB("VmHWM") - idle;
         _exit(write(pipeFd[1], &growth, sizeof growth) == sizeof growth ? 0 : 1);
     }
@@ -296,9 +326,21 @@ int main(int argc, char** argv)
         ms("BM_PlainCScan/Equinox_years"), ms("BM_Run/Million_years"), ms("BM_Run/Far_years"));
     std::printf("Compare tables / ordinary tables of the same years: defaults %.2f, a million "
                 "years from 1950 %.2f (%.1f ms)\n",
-        at("BM_CompareRun/Default_years") / at("BM_Run/Default_years"),
-        at("BM_CompareRun/Million_years") / at("BM_Run/Million_years"),
-        ms("BM_CompareRun/Million_years"));
+        at("BM_Table/Compare_default_years") / at("BM_Run/Default_years"),
+        at("BM_Table/Compare_million_years/") / at("BM_Run/Million_years"),
+        ms("BM_Table/Compare_million_years/"));
+    std::printf("The compare table of 1583 .. 2583, with the sky's Easter: %.1f ms\n",
+        ms("BM_Table/Compare_sky_years"));
+    const auto perByte = [&](const std::string& name) {
+        for (const auto& [key, size] : collector.sizes)
+            if (key.rfind(name, 0) == 0 && size > 0)
+                return at(name) / size;
+        return 0.0;
+    };
+    std::printf("CSV / text, time per byte, a million years from 1950: ordinary table %.2f, "
+                "compare table %.2f\n",
+        perByte("BM_Table/Million_years_csv") / perByte("BM_Table/Million_years_text"),
+        perByte("BM_Table/Compare_million_years_csv") / perByte("BM_Table/Compare_million_years/"));
     double runMs = 0, writeMs = 0;
     const double ratio = PairedGigabyte(7, &runMs, &writeMs);
     std::printf("Years -2000000000 .. -1967000001 (33,000,000 rows, at least %s), 7 pairs: the "
@@ -310,5 +352,10 @@ int main(int argc, char** argv)
     std::printf("Peak memory above idle during a run of the 10,000,000 years 1 .. 10000000: "
                 "%.1f MB\n",
         RunPeakAboveIdleMB({ 1, 10000000 }));
+    TTableOutput compareCsv;
+    compareCsv.Kind = TTableKind::Compare;
+    compareCsv.Format = TTableFormat::Csv;
+    std::printf("The same as the compare table in CSV, the sky's years among them: %.1f MB\n",
+        RunPeakAboveIdleMB({ 1, 10000000 }, compareCsv));
     benchmark::Shutdown();
 }
