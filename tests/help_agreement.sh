@@ -2,7 +2,7 @@
 # The options that `lumak3 --help` shows are the ones that the manual page's
 # OPTIONS lists and that the bash completion offers: each of them in both,
 # and nothing else in either.  Options that take a value take one in all
-# three.
+# three.  The README shows the help itself, line for line.
 #   help_agreement.sh PROGRAM MANUAL-PAGE [COMPLETION]
 #       (the manual page as the build makes it; the completion by default
 #       packaging/lumak3.bash-completion)
@@ -11,6 +11,7 @@ program=$1
 packaging=$(cd "$(dirname "$0")/../packaging" && pwd)
 manual=$2
 completion=${3:-$packaging/lumak3.bash-completion}
+readme=$packaging/../README.md
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=$((failed + 1)); }
 
@@ -62,7 +63,14 @@ compare "the completion's words" "$help_options" "$completion_options"
 compare "the completion's options with a value" "$(grep -- '^--' <<<"$help_valued")" "$completion_valued"
 compare "the completion's options whose value it completes" "$help_valued" "$completion_patterns"
 
+# The README's block after "`lumak3 --help` shows:".
+shown=$(awk '/`lumak3 --help` shows:/ { found = 1; next }
+  found && /^```$/ { if (inside) exit; inside = 1; next }
+  inside' "$readme")
+[[ "$shown" == "$help" ]] ||
+  fail "the README's help is not --help's: $(diff <(printf '%s\n' "$shown") <(printf '%s\n' "$help") | head -5 | tr '\n' ' ')"
+
 if [[ $failed -eq 0 ]]; then
-  echo "the same $(wc -l <<<"$help_options") options in --help, the manual page and the completion"
+  echo "the same $(wc -l <<<"$help_options") options in --help, the manual page and the completion; the README shows the help"
 fi
 exit $((failed > 0))
