@@ -8,7 +8,10 @@
 # DIRECTORY is where the table goes (default: a new one under the working
 # directory, on the disk a user's table would go to); ROUNDS times each
 # (default 3), the median of which is given.  Needs Xvfb and xdotool for the
-# window, and some 7 GB free.
+# window, and some 7 GB free.  The final sync is seen, and held for 2 s as
+# a slow disk's would be, by the build's tests/support/libslow_writes.so,
+# preloaded (with no delay for the writes): it marks the run's first fsync
+# as it begins.
 set -euo pipefail
 program=$(realpath "$1")
 directory=${2:-}
@@ -45,36 +48,57 @@ wait_room_back() {
   since "$started"
 }
 
-# Waits until a thread of process $1 is in fsync or fdatasync (x86-64's
-# system calls 74 and 75), the run's final sync.
-wait_final_sync() {
-  local pid=$1 task
-  while kill -0 "$pid" 2>/dev/null; do
-    for task in /proc/"$pid"/task/*/syscall; do
-      case $(cut -d' ' -f1 "$task" 2>/dev/null) in 74 | 75) return 0 ;; esac
-    done
+# The run's final sync, as the preloaded library marks it.
+marker=$work/syncing
+sync_seen=(env LD_PRELOAD="$(dirname "$program")/tests/support/libslow_writes.so"
+  SLOW_WRITES_MS=0 SLOW_WRITES_SYNCING="$marker" SLOW_WRITES_SYNC_MS=2000)
+# Starts the program; with "sync", so that its final sync is seen.
+start() { # when, arguments
+  local when=$1
+  shift
+  rm -f "$marker"
+  if [[ $when == sync ]]; then
+    "${sync_seen[@]}" "$program" "$@" 2>/dev/null &
+  else
+    "$program" "$@" 2>/dev/null &
+  fi
+}
+# Waits until the time to stop: $1 seconds, or the final sync of process $2.
+wait_moment() {
+  if [[ $1 != sync ]]; then
+    sleep "$1"
+    return 0
+  fi
+  while kill -0 "$2" 2>/dev/null; do
+    [[ -e "$marker" ]] && return 0
     sleep 0.001
   done
+  echo "the run ended before its final sync was seen" >&2
   return 1
+}
+# Puts the earlier table back, should a stop have come too late.
+earlier_table_back() {
+  if [[ $(head -c 13 LUMAK3.REZ) != "earlier table" ]]; then
+    echo "earlier table" >LUMAK3.REZ
+    wait_room_back "$(now)" >/dev/null
+  fi
 }
 
 echo "earlier table" >LUMAK3.REZ
 baseline=$(free_bytes)
+[[ -e "${sync_seen[1]#LD_PRELOAD=}" ]] || { echo "no ${sync_seen[1]#LD_PRELOAD=}" >&2; exit 1; }
 
 # ---- The command line: SIGTERM, then the process's end and the room's.
 command_line() { # when: seconds, or "sync"
   local when=$1 started pid status
-  "$program" --write -f "$first" -n "$count" 2>/dev/null &
+  start "$when" --write -f "$first" -n "$count"
   pid=$!
-  if [[ $when == sync ]]; then
-    wait_final_sync "$pid" || { echo "no final sync seen" >&2; return 1; }
-  else
-    sleep "$when"
-  fi
+  wait_moment "$when" "$pid" || return 0
   started=$(now)
   kill -TERM "$pid"
   wait "$pid" && status=0 || status=$?
   echo "$(since "$started") $(wait_room_back "$started") $status"
+  earlier_table_back
 }
 
 # ---- The window, under Xvfb: Escape on the progress box, or the close box,
@@ -106,30 +130,24 @@ wait_hidden() {
 
 window() { # when: seconds, or "sync"; how: escape or close-box
   local when=$1 how=$2 form box started answered
-  "$program" 2>/dev/null &
+  start "$when"
   app=$!
   form=$(wait_shown '^EasterForm$') || { echo "no window" >&2; return 1; }
   xdotool windowfocus --sync "$form"
   xdotool key ctrl+a; xdotool type -- "$first"
   xdotool key Tab ctrl+a; xdotool type -- "$count"
   xdotool key Return
-  if [[ $when == sync ]]; then
-    wait_final_sync "$app" || { echo "no final sync seen" >&2; return 1; }
-  else
-    sleep "$when"
-  fi
-  box=$(shown '^lumak3$')
-  started=$(now)
+  wait_moment "$when" "$app" || return 0
   if [[ $how == escape ]]; then
-    if [[ -n "$box" ]]; then
-      xdotool key --window "$box" Escape
-    else
-      xdotool key Escape
-    fi
+    box=$(wait_shown '^lumak3$') || { echo "no progress box" >&2; return 1; }
+    xdotool windowfocus --sync "$box" 2>/dev/null || true
+    started=$(now)
+    xdotool key Escape
     wait_hidden '^lumak3$'
     answered=$(since "$started")
     "$close_request" "$form"
   else
+    started=$(now)
     "$close_request" "$form"
     wait_hidden '^EasterForm$'
     answered=$(since "$started")
@@ -137,6 +155,7 @@ window() { # when: seconds, or "sync"; how: escape or close-box
   wait "$app" 2>/dev/null || true
   app=
   echo "$answered $(wait_room_back "$started")"
+  earlier_table_back
 }
 
 report() { # title, then lines of "answer room [status]"
@@ -147,7 +166,7 @@ report() { # title, then lines of "answer room [status]"
   printf '%-52s %6s s, the room back after %6s s%s\n' "$title" \
     "$(cut -d' ' -f1 <<<"$lines" | median)" "$(cut -d' ' -f2 <<<"$lines" | median)" "$statuses"
 }
-at() { [[ $1 == sync ]] && echo "during the final sync" || echo "after $1 s"; }
+at() { [[ $1 == sync ]] && echo "in a 2 s final sync" || echo "after $1 s"; }
 
 echo "The run of $count years from $first in $directory; medians of $rounds:"
 for when in 0.5 1 2 sync; do

@@ -5,7 +5,11 @@
    SLOW_WRITES_TERMINALS=1 writes to a terminal wait too.  Writes to anything
    else (a pipe, the display's socket) go at once.  The first write it holds
    up makes the file SLOW_WRITES_STARTED names, where it names one: a test
-   waits for that, not for a clock, before it stops the run.  Linux only. */
+   waits for that, not for a clock, before it stops the run.  The first
+   fsync of a regular file makes the file SLOW_WRITES_SYNCING names, where
+   it names one, as it begins: the run's final sync; every fsync of a
+   regular file waits SLOW_WRITES_SYNC_MS milliseconds first (none unless
+   set), as a slow disk's would.  Linux only. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -14,6 +18,25 @@
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
+
+/* Makes the file a variable names, where it names one, the first time. */
+static void Mark(const char* variable, int* done)
+{
+    const char* marker = getenv(variable);
+    if (*done || !marker || !*marker)
+        return;
+    *done = 1;
+    const int made = open(marker, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (made >= 0)
+        close(made);
+}
+
+static void Sleep(long ms)
+{
+    struct timespec delay = { ms / 1000, (ms % 1000) * 1000000 };
+    while (nanosleep(&delay, &delay) != 0)
+        ;
+}
 
 static void WaitBeforeWriting(int fd)
 {
@@ -25,18 +48,10 @@ static void WaitBeforeWriting(int fd)
     if (!S_ISREG(st.st_mode) && !terminal)
         return;
     static int started = 0;
-    const char* marker = getenv("SLOW_WRITES_STARTED");
-    if (!started && marker && *marker) {
-        started = 1;
-        const int made = open(marker, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (made >= 0)
-            close(made);
-    }
+    Mark("SLOW_WRITES_STARTED", &started);
     const char* text = getenv("SLOW_WRITES_MS");
     const long ms = text && *text ? atol(text) : 100;
-    struct timespec delay = { ms / 1000, (ms % 1000) * 1000000 };
-    while (nanosleep(&delay, &delay) != 0)
-        ;
+    Sleep(ms);
 }
 
 ssize_t write(int fd, const void* data, size_t size)
@@ -64,4 +79,20 @@ ssize_t pwrite64(int fd, const void* data, size_t size, off_t offset)
         next = (ssize_t(*)(int, const void*, size_t, off_t))dlsym(RTLD_NEXT, "pwrite64");
     WaitBeforeWriting(fd);
     return next(fd, data, size, offset);
+}
+
+int fsync(int fd)
+{
+    static int (*next)(int);
+    if (!next)
+        next = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
+    struct stat st;
+    static int syncing = 0;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        Mark("SLOW_WRITES_SYNCING", &syncing);
+        const char* text = getenv("SLOW_WRITES_SYNC_MS");
+        if (text && *text)
+            Sleep(atol(text));
+    }
+    return next(fd);
 }
