@@ -46,8 +46,12 @@ void HandleMessage(MSG& Message)
         DroppingInput = false;
     }
     if (HWND root = Message.hwnd ? ::GetAncestor(Message.hwnd, GA_ROOT) : nullptr;
-        root && ::GetPropW(root, DialogProperty) && ::IsDialogMessageW(root, &Message))
+        root && ::GetPropW(root, DialogProperty) && ::IsDialogMessageW(root, &Message)) {
+        // The keys and clicks that move the focus move the default frame.
+        if (IsInput(Message.message))
+            ShowDefaultFrame(root);
         return;
+    }
     ::TranslateMessage(&Message);
     ::DispatchMessageW(&Message);
 }
