@@ -7,6 +7,7 @@
 // Run under Wine here, which may differ from Windows: share modes are kept
 // by Wine's server, and file attributes and permissions are mapped onto
 // Linux's (root ignores them where Windows would not).
+#include "NativeFileDecorator.h"
 #include "RunOnThread.h"
 #include "ScratchDir.h"
 #include "SysUtils.h"
@@ -23,12 +24,31 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
+
+// Faults injected at the text file's half: the test program is linked with
+// --wrap for NewNativeFile (by its mangled name), so that every TTextFile
+// gets its half from here, the platform's own or, while a test sets
+// WrapNativeFile, a decorator of the test's around it.
+namespace {
+std::function<std::unique_ptr<TNativeFile>(std::unique_ptr<TNativeFile>)> WrapNativeFile;
+} // namespace
+
+extern "C" {
+std::unique_ptr<TNativeFile> __real__Z13NewNativeFilev();
+
+std::unique_ptr<TNativeFile> __wrap__Z13NewNativeFilev()
+{
+    std::unique_ptr<TNativeFile> native = __real__Z13NewNativeFilev();
+    return WrapNativeFile ? WrapNativeFile(std::move(native)) : std::move(native);
+}
+}
 
 namespace {
 
@@ -189,38 +209,98 @@ TEST_F(TableFileWindows, SavesWhereAPlainWriteWould)
     }
 }
 
+// A disk that fails once, part way through the final copy in place: the
+// copy's first write to the file at or past an offset fails with
+// ERROR_DISK_FULL, and the file's writes work again.
+struct TFailingFinalCopy : TNativeFileDecorator {
+    TFailingFinalCopy(std::unique_ptr<TNativeFile> AInner, std::uint64_t AFrom, int& AFailures)
+        : TNativeFileDecorator(std::move(AInner))
+        , From(AFrom)
+        , Failures(AFailures)
+    {
+    }
+
+    int WriteAt(TFileRole file, std::uint64_t offset, const char* data, std::size_t size) override
+    {
+        if (file == TFileRole::Target && offset >= From && Failures == 0) {
+            ++Failures;
+            return ERROR_DISK_FULL;
+        }
+        return TNativeFileDecorator::WriteAt(file, offset, data, size);
+    }
+
+    const std::uint64_t From;
+    int& Failures;
+};
+
 TEST_F(TableFileWindows, FailedFinalCopyInPlacePutsTheEarlierTableBack)
 {
-    // A second hard link sends the table in place.  Another program locks
-    // a range of the file beyond the first chunk of the final copy: the copy
-    // overwrites the start of the file, then fails, and the earlier table
-    // is put back.  The run of 1950 + 40000 writes some 1.2 MB.
-    if (UnderWine())
-        GTEST_SKIP() << "Wine's byte-range locks do not refuse other handles' writes";
-    WriteBytes(ResultFileName, Earlier);
-    ASSERT_TRUE(CreateHardLinkW(L"other-name", L"LUMAK3.REZ", nullptr));
-    const HANDLE other = CreateFileW(L"LUMAK3.REZ", GENERIC_READ | GENERIC_WRITE,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    // A second hard link sends the table in place.  The final copy, in
+    // chunks of 1 MiB, fails past its first: it has overwritten the start of
+    // the file, and the earlier table is put back.  The run of 1950 + 40000
+    // writes some 1.2 MB.  Each case makes the copy fail (false: not here),
+    // and lets go of what it holds.
+    HANDLE other = INVALID_HANDLE_VALUE;
     OVERLAPPED range {};
     range.Offset = (1u << 20) + 4096;
-    ASSERT_TRUE(
-        LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 4096, 0, &range));
-    std::string error = "no error";
-    try {
-        EasterTableRun(ReadYears("1950", "40000"));
-    } catch (const EInOutError& e) {
-        error = e.what();
+    int failures = 0;
+    const struct {
+        const char* what;
+        std::function<bool()> fail;
+        std::function<void()> letGo;
+    } cases[] = {
+        { "another program locks a range of the content",
+            // Wine's byte-range locks do not refuse other handles' writes.
+            [&] {
+                other = CreateFileW(L"LUMAK3.REZ", GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+                return !UnderWine() && other != INVALID_HANDLE_VALUE
+                    && LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                        4096, 0, &range);
+            },
+            [&] {
+                UnlockFileEx(other, 0, 4096, 0, &range);
+                CloseHandle(other);
+            } },
+        { "the disk fails part way (at the text file's half)",
+            [&] {
+                failures = 0;
+                WrapNativeFile = [&failures](std::unique_ptr<TNativeFile> native) {
+                    return std::make_unique<TFailingFinalCopy>(
+                        std::move(native), 1 << 20, failures);
+                };
+                return true;
+            },
+            [&] {
+                WrapNativeFile = nullptr;
+                EXPECT_EQ(failures, 1) << "the disk failed elsewhere, or not at all";
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TScratchDir own;
+        WriteBytes(ResultFileName, Earlier);
+        ASSERT_TRUE(CreateHardLinkW(L"other-name", L"LUMAK3.REZ", nullptr));
+        if (!c.fail()) {
+            c.letGo();
+            std::printf("  skipped here: %s\n", c.what);
+            continue;
+        }
+        std::string error = "no error";
+        try {
+            EasterTableRun(ReadYears("1950", "40000"));
+        } catch (const EInOutError& e) {
+            error = e.what();
+        }
+        c.letGo();
+        const std::string failed = "I/O error writing \"" + Where() + "\": ";
+        EXPECT_EQ(error.substr(0, failed.size()), failed) << error;
+        EXPECT_EQ(error.find("incomplete"), std::string::npos) << error;
+        EXPECT_EQ(ReadFile(ResultFileName), Earlier);
+        EXPECT_EQ(ReadFile("other-name"), Earlier);
+        EXPECT_EQ(Entries(), (std::vector<std::string> { ResultFileName, "other-name" }));
     }
-    UnlockFileEx(other, 0, 4096, 0, &range);
-    CloseHandle(other);
-    const std::string failed = "I/O error writing \"" + Where() + "\": ";
-    EXPECT_EQ(error.substr(0, failed.size()), failed) << error;
-    EXPECT_EQ(error.find("incomplete"), std::string::npos) << error;
-    EXPECT_EQ(ReadFile(ResultFileName), Earlier);
-    EXPECT_EQ(ReadFile("other-name"), Earlier);
-    EXPECT_EQ(Entries(), (std::vector<std::string> { ResultFileName, "other-name" }));
 }
 
 TEST_F(TableFileWindows, InPlaceWaitsForAnotherRunsLockAndAStopThenKeepsTheEarlierTable)

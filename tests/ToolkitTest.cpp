@@ -11,8 +11,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -171,6 +173,69 @@ TEST(Toolkit, RunInBackgroundLetsStoppedWorkEndOnItsOwn)
     EXPECT_TRUE(aborted);
     EXPECT_EQ(ticks, 2);
     EXPECT_FALSE(*ended) << "the call waited for the work";
+}
+
+// The end of a work's thread, held until the test lets it go, or ten seconds
+// at most, so that a caller that waits for it fails rather than hangs.
+struct TThreadEnd {
+    std::mutex Lock;
+    std::condition_variable LetGo;
+    bool Go = false;
+    std::atomic<bool> Ended { false };
+} ThreadEnd;
+
+// Made on a work's thread, so that the thread's end waits (as the thread's
+// own clean-up may, and the system's).  Its destructor reads no member:
+// mingw-w64 may free a thread's thread_local storage before it runs it.
+struct THeldThreadEnd {
+    ~THeldThreadEnd()
+    {
+        std::unique_lock hold(ThreadEnd.Lock);
+        ThreadEnd.LetGo.wait_for(hold, std::chrono::seconds(10), [] { return ThreadEnd.Go; });
+        ThreadEnd.Ended = true;
+    }
+};
+
+// Work whose thread takes long to end after the work has: the window's
+// thread is back at once, told how the work ended, whether within the first
+// tick or after some, and the thread is joined later.
+TEST(Toolkit, RunInBackgroundDoesNotWaitForTheEndOfTheWorksThread)
+{
+    struct TCase {
+        const char* what;
+        int ticks; // that the work waits for
+        bool fails;
+    };
+    for (const TCase& c : { TCase { "within a tick", 0, false }, TCase { "after ticks", 2, false },
+             TCase { "failing", 0, true } }) {
+        SCOPED_TRACE(c.what);
+        ThreadEnd.Go = false;
+        ThreadEnd.Ended = false;
+        std::atomic<int> ticks { 0 };
+        const auto work = [&ticks, c] {
+            thread_local const THeldThreadEnd held;
+            (void)held;
+            while (ticks < c.ticks)
+                std::this_thread::yield();
+            if (c.fails)
+                throw std::runtime_error("the work failed");
+        };
+        std::string raised;
+        try {
+            RunInBackground(work, [&] { ++ticks; });
+        } catch (const std::runtime_error& e) {
+            raised = e.what();
+        }
+        EXPECT_FALSE(ThreadEnd.Ended) << "the caller waited for the thread to end";
+        EXPECT_EQ(raised, c.fails ? "the work failed" : "");
+        {
+            const std::lock_guard hold(ThreadEnd.Lock);
+            ThreadEnd.Go = true;
+        }
+        ThreadEnd.LetGo.notify_all();
+        WaitForReleasedWork();
+        EXPECT_TRUE(ThreadEnd.Ended);
+    }
 }
 
 // The message box and the default error report: captioned with the

@@ -1,12 +1,16 @@
 // The toolkit on Win32 alone: a form moved to a monitor of another density
-// is laid out again at it; the focus as in a dialog; the session's end.
+// is laid out again at it; the focus and the default frame as in a dialog;
+// the session's end.
 #include "Forms.h"
+#include "FormsNative.h"
 #include "NativeLook.h"
+#include "SysUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -105,6 +109,98 @@ TEST(ToolkitWin32, FocusAsInADialog)
     EXPECT_EQ(::GetActiveWindow(), HwndOf(other.Handle()));
     ::SetActiveWindow(form);
     EXPECT_EQ(::GetFocus(), HwndOf(f.Edit2->Handle())) << "after another window";
+}
+
+// A key pressed where the focus is, as the keyboard sends it: from the
+// queue, where the program's loops meet it.
+void PostKey(WPARAM Key)
+{
+    const HWND focus = ::GetFocus();
+    ::PostMessageW(focus, WM_KEYDOWN, Key, 1);
+    ::PostMessageW(focus, WM_KEYUP, Key, 1 | (1 << 30) | (1u << 31));
+}
+
+// Once the moment after earlier work, whose input is dropped, has passed.
+void WaitUntilInputIsTaken()
+{
+    while (NativeDroppingInput())
+        NativeProcessMessagesFor(10);
+}
+
+void PressKey(WPARAM Key)
+{
+    WaitUntilInputIsTaken();
+    PostKey(Key);
+    NativeProcessMessagesFor(0);
+}
+
+bool Framed(TButton* Button)
+{
+    const auto style = ::GetWindowLongPtrW(HwndOf(Button->Handle()), GWL_STYLE);
+    return (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+}
+
+// The default button's frame follows the focus as in a dialog: on a push
+// button while it has the focus, else on the default button; Tab into a
+// field gives it back (Wine's IsDialogMessageW took it off), and so does a
+// progress box stopped with Escape, after which the field that had the
+// focus has it again, the form active without a click.
+TEST(ToolkitWin32, DefaultFrameAndFocusFollowAsInADialog)
+{
+    TFieldsForm f;
+    auto* cancel = new TButton(&f.Form);
+    cancel->SetBounds(150, 40, 75, 25);
+    cancel->SetCaption("&Cancel");
+    cancel->SetTabOrder(3);
+    f.Button->SetDefault(true);
+    Application->MainForm = &f.Form;
+    // Stopped from the box with Escape, as a user stops a run.
+    const auto progressBoxStopped = [] {
+        WaitUntilInputIsTaken();
+        const auto stop = std::make_shared<TStopSwitch>();
+        std::unique_ptr<TProgressBox> box;
+        try {
+            RunInBackground(
+                [stop] {
+                    while (!stop->Requested())
+                        std::this_thread::yield();
+                },
+                [&] {
+                    if (box)
+                        return;
+                    box = std::make_unique<TProgressBox>("Working", "Stop");
+                    box->OnStop = [stop] { stop->Request(); };
+                    box->Show();
+                    PostKey(VK_ESCAPE);
+                },
+                [stop] { return stop->Requested(); });
+        } catch (const EAbort&) {
+        }
+        box.reset();
+        WaitForReleasedWork();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        TWinControl* focused;
+        TButton* framed;
+    } steps[] = {
+        { "Tab into the second field", [] { PressKey(VK_TAB); }, f.Edit2, f.Button },
+        { "Tab onto the default button", [] { PressKey(VK_TAB); }, f.Button, f.Button },
+        { "Tab onto another button", [] { PressKey(VK_TAB); }, cancel, cancel },
+        { "Tab into the first field", [] { PressKey(VK_TAB); }, f.Edit1, f.Button },
+        { "Tab into the second field again", [] { PressKey(VK_TAB); }, f.Edit2, f.Button },
+        { "a progress box stopped", progressBoxStopped, f.Edit2, f.Button },
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.step();
+        EXPECT_EQ(::GetFocus(), HwndOf(s.focused->Handle()));
+        EXPECT_EQ(::GetActiveWindow(), HwndOf(f.Form.Handle()));
+        EXPECT_EQ(Framed(f.Button), s.framed == f.Button);
+        EXPECT_EQ(Framed(cancel), s.framed == cancel);
+    }
+    Application->MainForm = nullptr;
 }
 
 // A session's end during work: held back, with the form's reason, while the

@@ -7,13 +7,19 @@
 # program runs under it, and the cases that need POSIX signals or a
 # terminal are left out; names beyond ASCII are tested there.  Long
 # runs preload SLOW_WRITES_LIBRARY (tests/support/SlowWrites.c, built for
-# Linux), which makes every write of the table's file wait.
+# Linux), which makes every write of the table's file wait; under an
+# emulator, where a Windows build alone has none to give, the cases that
+# need it are left out without it.
 set -uo pipefail
 program=$(realpath "$1")
 fixtures=$(realpath "$2")
 version=$3
 emulator=${4:-}
-slow=${SLOW_WRITES_LIBRARY:?the slow-writes library of the Linux build}
+if [[ -n "$emulator" ]]; then
+  slow=${SLOW_WRITES_LIBRARY:-}
+else
+  slow=${SLOW_WRITES_LIBRARY:?the slow-writes library of the Linux build}
+fi
 # The address sanitizer's runtime wants to come first; the library it is
 # preloaded beside is plain C.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
@@ -236,6 +242,23 @@ if [[ -n "$emulator" ]]; then
     fi
   done
 
+  # The runs slowed from outside preload the Linux build's library into
+  # Wine: where it is given, and of the word size of Wine's loader, which
+  # cannot preload one of the other (the x86 build's, under 32-bit Wine).
+  # Without it those runs end before they can be seen or stopped: the
+  # progress line's case and Ctrl+C's are left out, and say so.
+  elf_class() { od -An -tx1 -j4 -N1 "$(realpath "$1")" | tr -d ' '; }
+  if [[ -z "$slow" ]]; then
+    unslowed="no SLOW_WRITES_LIBRARY given (the Linux build's slow-writes library)"
+  elif [[ ! -f "$slow" ]]; then
+    unslowed="SLOW_WRITES_LIBRARY $slow is not there"
+  elif [[ "$(elf_class "$slow")" != "$(elf_class "$(command -v "$emulator")")" ]]; then
+    unslowed="$slow cannot be preloaded into $emulator"
+  else
+    unslowed=
+  fi
+  [[ -n "$unslowed" ]] && echo "left out: the console's progress line and Ctrl+C during a run: $unslowed"
+
   # On a console (Wine's, on a terminal that script gives): an error names
   # a file beyond ASCII in its characters, not in bytes of another code
   # page; a run that lasts shows its progress line, cleared at the end.
@@ -245,8 +268,7 @@ if [[ -n "$emulator" ]]; then
   screen=$(on_console "timeout 60 $emulator $exe --write -o 'fehlt\\Jahrbücher.rez'")
   grep -qF 'fehlt\Jahrbücher.rez": ' <<<"$screen" && passed=$((passed + 1)) ||
     fail "the console's error: $(od -c <<<"$screen" | head -5)"
-  elf_class() { od -An -tx1 -j4 -N1 "$(realpath "$1")" | tr -d ' '; }
-  if [[ "$(elf_class "$slow")" == "$(elf_class "$(command -v "$emulator")")" ]]; then
+  if [[ -z "$unslowed" ]]; then
     rm -rf ./*
     screen=$(on_console "env LD_PRELOAD=$slow SLOW_WRITES_MS=30 timeout 60 $emulator $exe --write -f 1000000 -n 200000 2>&1 >/dev/null")
     if grep -qE '^[0-9,]+ of 200,001 years, [0-9]+ %' <<<"$(tr '\r' '\n' <<<"$screen")" &&
@@ -260,13 +282,7 @@ if [[ -n "$emulator" ]]; then
   # Ctrl+C (Wine turns SIGINT into the console's Ctrl+C event) stops a long
   # run, keeps the earlier file, leaves nothing else, and ends the program
   # with STATUS_CONTROL_C_EXIT (0xC000013A, of which a POSIX parent sees 0x3A).
-  # The slow writes are a library of the Linux build's word size, which
-  # Wine's loader of the other word size cannot preload: without them the
-  # run ends before Ctrl+C comes, so the case (and the progress line's
-  # above) is left out there, and says so.
-  if [[ "$(elf_class "$slow")" != "$(elf_class "$(command -v "$emulator")")" ]]; then
-    echo "Ctrl+C: left out, $slow cannot be preloaded into $emulator"
-  else
+  if [[ -z "$unslowed" ]]; then
     rm -rf ./* && printf 'earlier\r\n' >LUMAK3.REZ
     env --default-signal=INT LD_PRELOAD="$slow" SLOW_WRITES_STARTED="$work/.started" \
       "$emulator" "$exe" --write -f 1000000000 -n 1000000 2>"$work/.err" &

@@ -9,7 +9,9 @@
 #   tab-escape           Tab goes Edit1, Edit2, Start, Cancel and round;
 #                        Escape does nothing; Alt+S starts
 #   escape-stops         a long run's progress box, Escape: the earlier table
-#                        stays, nothing else is left, the window stays
+#                        stays, nothing else is left, the window stays, and
+#                        the keyboard is the form's again, in the field it
+#                        was in, without a click
 #   close-box-during-run the form's close box while the progress box is up:
 #                        the run stops, the earlier table stays, the program
 #                        ends
@@ -59,11 +61,11 @@ expect_finished() {
 }
 
 # The far years -2000000000 + 200000000, a table of 6.6 GB that no
-# scenario lets the run finish: its progress box, and its new table beside
-# the earlier one.
+# scenario lets the run finish, started with Enter in the second field: its
+# progress box, and its new table beside the earlier one.
 start_long_run() {
+  type_over -2000000000
   xdotool key Tab; type_over 200000000
-  xdotool key shift+Tab; type_over -2000000000
   xdotool key Return
   box=$(wait_window Lumak3) || fail "no progress box"
   [[ $(ls -A | wc -l) == 2 ]] || fail "no run under way: $(ls -A | tr '\n' ' ')"
@@ -156,6 +158,20 @@ case "$scenario" in
     xdotool search --onlyvisible --name '^Lumak3$' >/dev/null 2>&1 && fail "a box followed the stop"
     expect_earlier_table_alone
     kill -0 "$app" 2>/dev/null || fail "program ended"
+    # The keyboard is the form's again, in the field it was in (the number
+    # of years, where Enter started the run), its text selected, with no
+    # window manager to give it back and no click: once the moment after the
+    # run is over (the half second above), typing there, in the field before
+    # it, and Enter start the run typed.
+    type_over 1
+    xdotool key shift+Tab; type_over 2024
+    xdotool key Return
+    box=$(wait_window Lumak3) || fail "the keys after the stop reached no field"
+    timeout 10 xdotool windowfocus --sync "$box" || fail "the box took no focus within 10 s"
+    xdotool key Return
+    wait_gone Lumak3 || fail "the \"Finished\" box stayed"
+    cmp -s LUMAK3.REZ "$fixtures/LUMAK3-2024-2025.REZ" ||
+      fail "not the table typed: $(sed -n '8,$p' LUMAK3.REZ | head -3)"
     activate_form
     xdotool key alt+c
     wait_ended "Alt+C"

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <future>
 #include <mutex>
 #include <stdexcept>
@@ -289,16 +290,78 @@ namespace {
 std::future<void>* CurrentWork = nullptr;
 bool SessionHeld = false;
 
-// Work let go when it was stopped, still ending on its own.
-std::vector<std::future<void>> Released;
+// The threads that work runs on, kept from one work to the next and joined
+// once the windows have closed: the window's thread waits for a work's end,
+// never for a thread's, which comes after it (the system's notices of a
+// thread's end, the thread's own clean-up, oneTBB's of a thread that ran a
+// pipeline) and may take any time.  One thread, and one more for each work
+// let go after a stop that is still ending when the next starts.
+class TWorkThreads {
+public:
+    // Runs the task on a thread that waits for one, else on a new thread;
+    // raises std::system_error, and keeps the task, where none can be made.
+    void Start(std::packaged_task<void()>& task)
+    {
+        const std::lock_guard hold(Lock);
+        if (Tasks.size() >= Waiting) {
+            Threads.reserve(Threads.size() + 1);
+            Threads.emplace_back([this] { Serve(); });
+        }
+        Tasks.push_back(std::move(task));
+        Ready.notify_one();
+    }
+
+    // Waits until every task has ended, and every thread with it.
+    void JoinAll()
+    {
+        {
+            const std::lock_guard hold(Lock);
+            Ending = true;
+        }
+        Ready.notify_all();
+        for (std::thread& thread : Threads)
+            thread.join();
+        Threads.clear();
+        Ending = false;
+    }
+
+    ~TWorkThreads()
+    {
+        JoinAll();
+    }
+
+private:
+    void Serve()
+    {
+        std::unique_lock hold(Lock);
+        for (;;) {
+            ++Waiting;
+            Ready.wait(hold, [this] { return !Tasks.empty() || Ending; });
+            --Waiting;
+            if (Tasks.empty())
+                return;
+            std::packaged_task<void()> task = std::move(Tasks.front());
+            Tasks.pop_front();
+            hold.unlock();
+            task();
+            task = {}; // what the work holds goes with it
+            hold.lock();
+        }
+    }
+
+    std::mutex Lock;
+    std::condition_variable Ready;
+    std::deque<std::packaged_task<void()>> Tasks;
+    std::size_t Waiting = 0; // threads waiting for a task
+    bool Ending = false;
+    std::vector<std::thread> Threads;
+} WorkThreads;
 
 } // namespace
 
 void WaitForReleasedWork()
 {
-    for (std::future<void>& work : Released)
-        work.wait();
-    Released.clear();
+    WorkThreads.JoinAll();
 }
 
 bool FormMayEndSession(TForm* Form)
@@ -578,9 +641,12 @@ void RunInBackground(const std::function<void()>& Work, const std::function<void
 {
     const THandling handling;
     const std::chrono::milliseconds tick(TickMilliseconds);
-    std::future<void> work;
+    // Its future tells the work's end alone; one of std::async would wait
+    // for the thread's end too.
+    std::packaged_task<void()> task(Work);
+    std::future<void> work = task.get_future();
     try {
-        work = std::async(std::launch::async, Work);
+        WorkThreads.Start(task);
     } catch (const std::system_error&) {
         // No thread can be made (a limit on processes): the work runs here,
         // the window waiting meanwhile, and shows no progress.
@@ -609,10 +675,8 @@ void RunInBackground(const std::function<void()>& Work, const std::function<void
     const bool released = WaitForWork(work, OnTick, Release, tick);
     NativeHoldInput(false);
     NativeDropInputFor(AfterWorkMilliseconds);
-    if (released) {
-        Released.push_back(std::move(work));
+    if (released)
         throw EAbort();
-    }
     work.get(); // raises what Work raised
 }
 

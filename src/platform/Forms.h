@@ -301,7 +301,9 @@ public:
 // Once Released says so (the work was asked to stop, and will), it returns
 // at once, raising EAbort, and the work ends on its own: Work must own what
 // it uses.  Its error is not seen, and the application waits for it before
-// it ends, once its windows have closed.
+// it ends, once its windows have closed.  The window's thread waits for the
+// work alone, never for the end of the thread it ran on, which comes later
+// and may take any time: the threads are joined once the windows have closed.
 void RunInBackground(const std::function<void()>& Work, const std::function<void()>& OnTick,
     const std::function<bool()>& Released = {}, int TickMilliseconds = 50);
 

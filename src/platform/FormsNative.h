@@ -160,6 +160,7 @@ bool FormMayEndSession(TForm* Form);
 void SessionEnds();
 // The progress box's button, Escape or close box: its OnStop, through Dispatch.
 void ProgressStopped(TProgressBox* Box);
-// Returns once the work let go after a stop (RunInBackground) has ended: the
-// application's end waits so, and the tests do between cases.
+// Returns once the work let go after a stop (RunInBackground) has ended, and
+// the threads of all work with it: the application's end waits so, once its
+// windows have closed, and the tests do between cases.
 void WaitForReleasedWork();

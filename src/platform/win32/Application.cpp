@@ -46,8 +46,15 @@ void HandleMessage(MSG& Message)
         DroppingInput = false;
     }
     if (HWND root = Message.hwnd ? ::GetAncestor(Message.hwnd, GA_ROOT) : nullptr;
-        root && ::GetPropW(root, DialogProperty) && ::IsDialogMessageW(root, &Message))
-        return;
+        root && ::GetPropW(root, DialogProperty)) {
+        // The keys and clicks that move the focus move the default frame.
+        const HWND focus = ::GetFocus();
+        if (::IsDialogMessageW(root, &Message)) {
+            if (::GetFocus() != focus)
+                ShowDefaultFrame(root);
+            return;
+        }
+    }
     ::TranslateMessage(&Message);
     ::DispatchMessageW(&Message);
 }

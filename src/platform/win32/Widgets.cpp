@@ -92,12 +92,13 @@ void FormCommand(HWND Window, TForm* Form, WPARAM W, LPARAM L)
 }
 
 // Gives a control the focus as a dialog does: an edit's text selected, so
-// that typing replaces it.
+// that typing replaces it; the default frame follows.
 void FocusControl(HWND Control)
 {
     if (::SendMessageW(Control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
         ::SendMessageW(Control, EM_SETSEL, 0, -1);
     ::SetFocus(Control);
+    ShowDefaultFrame(::GetParent(Control));
 }
 
 HWND MakeChild(TForm* Form, const wchar_t* Class, DWORD Style, DWORD ExStyle = 0)
@@ -120,6 +121,7 @@ bool KeepFocus(HWND Window, TFormState& State, UINT Message, WPARAM W)
     if (!State.Focused || !::IsChild(Window, State.Focused) || minimised)
         return false;
     ::SetFocus(State.Focused);
+    ShowDefaultFrame(Window);
     return true;
 }
 
@@ -137,6 +139,33 @@ void MovedToDensity(HWND Window, TFormState& State, int Dpi, const RECT& Suggest
 }
 
 } // namespace
+
+void ShowDefaultFrame(HWND Window)
+{
+    // A dialog of the system's own class moves the frame itself; in a form,
+    // IsDialogMessageW may not.  Wine's, moving the focus with Tab, takes it
+    // off every button and gives it back to a button alone, so that a field
+    // reached by Tab left none framed, although Enter there still presses
+    // the default (DM_GETDEFID).  Done here, it holds however the focus came.
+    const HWND focus = ::GetFocus();
+    if (::GetWindowLongPtrW(Window, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(FormProcedure)
+        || !focus || !::IsChild(Window, focus))
+        return;
+    const TFormState* state = StateOf(Window);
+    if (!state)
+        return;
+    constexpr LRESULT PushButton = DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON;
+    const bool onButton = (::SendMessageW(focus, WM_GETDLGCODE, 0, 0) & PushButton) != 0;
+    for (HWND child = ::GetWindow(Window, GW_CHILD); child;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        const LRESULT code = ::SendMessageW(child, WM_GETDLGCODE, 0, 0);
+        if (!(code & PushButton))
+            continue;
+        const bool framed = onButton ? child == focus : ::GetDlgCtrlID(child) == state->DefaultId;
+        if (framed != ((code & DLGC_DEFPUSHBUTTON) != 0))
+            ::SendMessageW(child, BM_SETSTYLE, framed ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+    }
+}
 
 int FormDpi(HWND Form)
 {

@@ -58,6 +58,10 @@ constexpr WORD FirstButtonId = 100;
 HWND MainWindow();
 // The dots per inch a form is laid out at.
 int FormDpi(HWND Form);
+// The default button's frame where a dialog shows it, once the focus has
+// moved in a form: on the push button that has the focus, else on the
+// form's default button.  Nothing for another window.
+void ShowDefaultFrame(HWND Window);
 
 // What the program's windows, forms and progress boxes, handle alike: the
 // object a window is made for, kept from its creation (GWLP_USERDATA);
