@@ -328,10 +328,11 @@ TEST_F(TableFileWindows, InPlaceWaitsForAnotherRunsLockAndAStopThenKeepsTheEarli
         ASSERT_TRUE(run.WaitForTheLock()) << "the run does not say that it waits for the lock";
         EXPECT_FALSE(run.Ended.load());
         EXPECT_EQ(ReadFile(ResultFileName), Earlier);
-        if (stopped)
+        if (stopped) {
             run.Progress.Stop.Request();
-        else
+        } else {
             UnlockFileEx(other, 0, 1, 0, &range);
+        }
         run.Join();
         CloseHandle(other);
         EXPECT_EQ(run.Failure, stopped ? "Operation aborted" : "no error");

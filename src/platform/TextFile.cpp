@@ -90,6 +90,7 @@ TSaveWay ChooseWay(const TTargetFacts& facts, const std::function<bool()>& newFi
     case TTargetKind::RegularFile:
         break;
     case TTargetKind::Socket:
+    case TTargetKind::Folder: // both refused before a way is chosen
     case TTargetKind::Other:
         return TSaveWay::Direct;
     }
