@@ -48,7 +48,7 @@ int OpenWindow(std::vector<std::string> arguments)
     }
     Application->SetDesktopIdentity("invalid.lumak3.lumak3", "lumak3");
     // Joined once the window has closed.
-    const TRunThreads runThreads;
+    TRunThreads runThreads;
     try {
         Application->CreateForm(EasterForm);
     } catch (const std::exception& e) {
@@ -57,6 +57,12 @@ int OpenWindow(std::vector<std::string> arguments)
         return 1;
     }
     Application->Run();
+    // Ended by a signal: as the signal would end it, once nothing of a run
+    // is left.
+    if (const int sig = Application->EndSignal()) {
+        runThreads.Join();
+        EndAsSignal(sig);
+    }
     return 0;
 }
 

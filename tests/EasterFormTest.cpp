@@ -33,6 +33,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -549,6 +550,31 @@ TEST_F(EasterFormTest, EachWayToEndALongRunKeepsTheEarlierTable)
         EXPECT_EQ(box.text, "Finished");
         EXPECT_EQ(ReadFile(ResultFileName), ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ"));
     }
+}
+
+// SIGTERM during a long run (as a session manager or kill sends it) ends
+// the window as its close box does: the run stops, the earlier table stays,
+// the form closes, and the application gives the signal for the program to
+// end by once its threads are joined; the process is not ended at once.
+TEST_F(EasterFormTest, EndingSignalStopsTheRunAndClosesTheWindow)
+{
+    std::ofstream(ResultFileName, std::ios::binary) << EarlierTable;
+    edit(form->Edit1)->setText(FarFirstYear);
+    edit(form->Edit2)->setText(FarYearCount);
+    Application->MainForm = form;
+    QSignalSpy finished(window(), &QDialog::finished);
+    RunSeen seen;
+    WatchRun(seen, nullptr, [](QDialog*) { std::raise(SIGTERM); });
+    QTest::keyClick(edit(form->Edit1), Qt::Key_Return);
+    Application->MainForm = nullptr;
+
+    ASSERT_TRUE(seen.boxShown);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(window()->isVisible());
+    EXPECT_EQ(Application->EndSignal(), SIGTERM);
+    WaitForReleasedWork();
+    EXPECT_EQ(ReadFile(ResultFileName), EarlierTable);
+    EXPECT_EQ(Entries(), std::vector<std::string> { ResultFileName });
 }
 
 // Start pressed during a long run as assistive technology presses it

@@ -5,7 +5,8 @@
 #   enter-finished-altc  Enter, "Finished", Enter, the file, Alt+C ends it
 #   escape-stops         a long run's progress box, Escape: the earlier table stays,
 #                        and the keyboard is the form's again
-#   sigterm              SIGTERM during a run: the earlier table, no stray file
+#   sigterm              SIGTERM during a run: the earlier table, no stray file,
+#                        the status a SIGTERM gives
 #   window-destroyed     the window destroyed from outside: the program ends
 #   close-box-during-run the close box while the progress box is up: the run
 #                        stops, the earlier table stays, the program ends
@@ -111,6 +112,10 @@ case "$scenario" in
     wait_window lumak3 >/dev/null || fail "no progress box"
     kill -TERM "$app"
     wait_ended "SIGTERM"
+    # Ended in order, the run stopped first, then as the signal ends it.
+    status=0
+    wait "$app" || status=$?
+    [[ $status == 143 ]] || fail "status $status after SIGTERM, not 143"
     app=
     expect_earlier_table_alone
     ;;

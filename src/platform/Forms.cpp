@@ -384,6 +384,18 @@ void SessionEnds()
         CurrentWork->wait();
 }
 
+namespace {
+int EndSignalValue = 0;
+} // namespace
+
+void EndRequested(int Signal)
+{
+    if (!EndSignalValue)
+        EndSignalValue = Signal;
+    if (Application->MainForm)
+        Application->MainForm->Close();
+}
+
 // ---- TApplication
 
 TApplication::TApplication()
@@ -468,6 +480,11 @@ void TApplication::Run()
     DestroyComponents();
     MainForm = nullptr;
     NativeShutdown();
+}
+
+int TApplication::EndSignal() const
+{
+    return EndSignalValue;
 }
 
 void TApplication::SetDesktopIdentity(const std::string& DesktopFileId, const std::string& IconName)

@@ -257,6 +257,10 @@ public:
     // Shows the main form and processes messages until it closes, then
     // destroys the forms and shuts the window system down.
     void Run();
+    // The signal that asked the program to end (SIGHUP, SIGINT or SIGTERM,
+    // which close the main form as its close box does), or 0: for the
+    // caller to end as that signal would, once Run has returned.
+    int EndSignal() const;
 
     // How the desktop knows the program, to be set before the first form
     // is shown: the id of its desktop entry, which on Linux is also its

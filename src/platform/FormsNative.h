@@ -158,6 +158,10 @@ void FormEscape(TForm* Form);
 bool FormMayEndSession(TForm* Form);
 // The session ends now: returns once the work under way, if any, has ended.
 void SessionEnds();
+// A signal asked the program to end: the main form is asked to close as its
+// close box would ask it (a run under way stops, and the form closes once
+// the run has), and TApplication::EndSignal gives the signal.
+void EndRequested(int Signal);
 // The progress box's button, Escape or close box: its OnStop, through Dispatch.
 void ProgressStopped(TProgressBox* Box);
 // Returns once the work let go after a stop (RunInBackground) has ended, and
