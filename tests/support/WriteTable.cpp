@@ -20,6 +20,8 @@ int main(int argc, char** argv)
         std::cerr << "usage: write_table FIRST COUNT DIR [every|compare|csv|compare-csv]\n";
         return 2;
     }
+    // Joined before the program ends, as the program's own are.
+    const TRunThreads threads;
     try {
         std::filesystem::current_path(argv[3]);
         TTableOutput output;
