@@ -3,6 +3,8 @@
 # GoogleTest and Google Benchmark hidden as if they were not installed: the
 # program must build without them, saying that the tests are skipped.
 set -euo pipefail
+# shellcheck source=support/say_failure.sh
+source "$(dirname "$(realpath "$0")")/support/say_failure.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

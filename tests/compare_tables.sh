@@ -10,6 +10,8 @@
 # years as CSV too.
 # Differing rows are shown.
 set -euo pipefail
+# shellcheck source=support/say_failure.sh
+source "$(dirname "$(realpath "$0")")/support/say_failure.sh"
 linux=$1
 windows=$2
 shift 2

@@ -14,6 +14,8 @@
 #                        run, the second starts nothing
 #   desktop-identity     WM_CLASS is the desktop entry's id, and the window has an icon
 set -euo pipefail
+# shellcheck source=support/say_failure.sh
+source "$(dirname "$(realpath "$0")")/support/say_failure.sh"
 program=$(realpath "$1")
 scenario=$2
 close_request=${3:-}

@@ -21,6 +21,8 @@
 #                        console program; started without a console, its
 #                        help, version and a run's failure in a box
 set -euo pipefail
+# shellcheck source=support/say_failure.sh
+source "$(dirname "$(realpath "$0")")/support/say_failure.sh"
 wine=$1
 program=$(realpath "$2")
 fixtures=$(realpath "$3")

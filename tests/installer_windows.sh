@@ -25,6 +25,8 @@
 # refusal without those rights is not tried.
 #   installer_windows.sh WINE WINESERVER SETUP WINDOW-EXE CONSOLE-EXE FIXTURES-DIR
 set -euo pipefail
+# shellcheck source=support/say_failure.sh
+source "$(dirname "$(realpath "$0")")/support/say_failure.sh"
 wine=$1
 wineserver=$2
 setup=$(realpath "$3")

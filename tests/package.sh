@@ -3,6 +3,8 @@
 # holds, that Debian's checkers accept it (lintian, appstreamcli), and that apt
 # would install it here.
 set -euo pipefail
+# shellcheck source=support/say_failure.sh
+source "$(dirname "$(realpath "$0")")/support/say_failure.sh"
 build=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -6,6 +6,8 @@
 # installs libnova-dev where missing and takes a few minutes.
 #   tests/sky_oracle.sh [BUILD-DIR [FIRST LAST [SPAN]]]    (default: build/)
 set -euo pipefail
+# shellcheck source=support/say_failure.sh
+source "$(dirname "$(realpath "$0")")/support/say_failure.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 shift $(( $# > 0 ? 1 : 0 ))

@@ -5,6 +5,8 @@
 # oneTBB marks its symbols for export) and is stripped (no .debug_*
 # sections).
 set -euo pipefail
+# shellcheck source=support/say_failure.sh
+source "$(dirname "$(realpath "$0")")/support/say_failure.sh"
 objdump=$1
 shift
 status=0

@@ -11,6 +11,8 @@
 # CR LF.  The installer carries the program's icon and a version resource of
 # its own.
 set -euo pipefail
+# shellcheck source=support/say_failure.sh
+source "$(dirname "$(realpath "$0")")/support/say_failure.sh"
 objdump=$1
 version=$2
 window=$3
