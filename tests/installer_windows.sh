@@ -43,7 +43,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# (To the test's own standard error, which a caller's 2>/dev/null keeps.)
+exec {log}>&2
+fail() { echo "FAIL: $*" >&"$log"; exit 1; }
 # shellcheck source=support/window_waits.sh
 source "$(dirname "$(realpath "$0")")/support/window_waits.sh"
 "$session" start "$wineserver" "$wine" "$work/display"
@@ -57,8 +59,16 @@ bounded() { # what command...
   [[ $got == 124 || $got == 137 ]] && fail "$what: no end within 60 s"
   return "$got"
 }
-windows_path() { bounded "cmd echo" "$wine" cmd /c echo "$1" 2>/dev/null | tr -d '\r'; }
-unix_path() { bounded "winepath" "$wine" winepath -u "$1" 2>/dev/null; }
+# The helpers that must not fail say so with Wine's first line of error.
+must() { # what command...
+  local what=$1 got=0
+  shift
+  timeout -k 5 60 "$@" 2>"$work/wine.err" || got=$?
+  [[ $got == 124 || $got == 137 ]] && fail "$what: no end within 60 s"
+  [[ $got == 0 ]] || fail "$what ended with status $got: $(head -n 1 "$work/wine.err")"
+}
+windows_path() { must "cmd /c echo $1" "$wine" cmd /c echo "$1" | tr -d '\r'; }
+unix_path() { must "winepath -u $1" "$wine" winepath -u "$1"; }
 key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Lumak3'
 # The uninstall entry's values under HKCU or HKLM, or nothing without one.
 registered() { bounded "reg query" "$wine" reg query "$1\\$key" 2>/dev/null | tr -d '\r' | grep 'REG_' || true; }
@@ -74,8 +84,7 @@ path_value() { # [machine]
 }
 user_path() { path_value || true; }
 set_user_path() {
-  bounded "reg add" "$wine" reg add "$user_environment" /v Path /t REG_EXPAND_SZ /d "$1" /f >/dev/null 2>&1 ||
-    fail "reg add Path"
+  must "reg add Path" "$wine" reg add "$user_environment" /v Path /t REG_EXPAND_SZ /d "$1" /f >/dev/null
 }
 version=$(sed -n 's/^project(Lumak3 VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 
@@ -118,7 +127,7 @@ uninstall() { # folder (Windows path), HKCU|HKLM, shortcut (Unix path), switch..
 # or a OneDrive redirection moves it.
 shell_folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
 move_documents() {
-  bounded "reg add" "$wine" reg add "$shell_folders" /v Personal /t REG_EXPAND_SZ /d "$1" /f >/dev/null 2>&1
+  must "reg add Personal" "$wine" reg add "$shell_folders" /v Personal /t REG_EXPAND_SZ /d "$1" /f >/dev/null
   mkdir -p "$(unix_path "$1")"
 }
 move_documents 'C:\Moved\Documents'
