@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -236,6 +237,27 @@ TEST(Toolkit, RunInBackgroundDoesNotWaitForTheEndOfTheWorksThread)
         WaitForReleasedWork();
         EXPECT_TRUE(ThreadEnd.Ended);
     }
+}
+
+// The window system's end returns as it is once it has; one that hangs
+// (as Qt 6.4's Wayland display can) ends the process within the bound, as
+// the program would have ended: with status 0, or as the ending signal.
+TEST(Toolkit, WindowSystemsEndThatHangsEndsTheProgramAsItWouldHave)
+{
+    bool ended = false;
+    EndWithinBound([&] { ended = true; }, std::chrono::seconds(30), 0);
+    EXPECT_TRUE(ended);
+#ifndef _WIN32
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto hang = [] {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+    };
+    EXPECT_EXIT(
+        EndWithinBound(hang, std::chrono::milliseconds(200), 0), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(EndWithinBound(hang, std::chrono::milliseconds(200), SIGTERM),
+        testing::KilledBySignal(SIGTERM), "");
+#endif
 }
 
 // The message box and the default error report: captioned with the

@@ -90,9 +90,15 @@ expect_window() {
     kill -0 "$app" 2>/dev/null || break
     sleep 0.1
   done
+  # SIGTERM ends the window in order, and within seconds however the window
+  # system's own end goes.
   kill "$app" 2>/dev/null
+  local ended=
+  for _ in $(seq 150); do kill -0 "$app" 2>/dev/null || { ended=1; break; }; sleep 0.1; done
+  [[ -n $ended ]] || kill -9 "$app" 2>/dev/null
   wait "$app" 2>/dev/null
   app=
+  if [[ -z $ended ]]; then fail "$name: still running 15 s after SIGTERM"; return; fi
   local notes
   notes=$(grep -v -e '^\[' -e '^ ' "$work/err")
   if [[ -z $shown ]]; then fail "$name: no window: $(head -c 2000 "$work/err")"; return; fi

@@ -6,12 +6,14 @@
 #include "Forms.h"
 
 #include "FormsNative.h"
+#include "Process.h"
 #include "SysUtils.h"
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <future>
@@ -386,6 +388,8 @@ void SessionEnds()
 
 namespace {
 int EndSignalValue = 0;
+// Far beyond the window system's usual end, which takes milliseconds.
+constexpr std::chrono::seconds ShutdownBound { 5 };
 } // namespace
 
 void EndRequested(int Signal)
@@ -394,6 +398,37 @@ void EndRequested(int Signal)
         EndSignalValue = Signal;
     if (Application->MainForm)
         Application->MainForm->Close();
+}
+
+void EndWithinBound(
+    const std::function<void()>& Teardown, std::chrono::milliseconds Bound, int Signal)
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread watch;
+    try {
+        watch = std::thread([&] {
+            std::unique_lock lock(mutex);
+            if (ended.wait_for(lock, Bound, [&] { return done; }))
+                return;
+            if (Signal)
+                EndAsSignal(Signal);
+            std::fflush(stdout);
+            std::_Exit(0);
+        });
+    } catch (const std::system_error&) {
+        // No thread to watch with: the teardown alone.
+    }
+    Teardown();
+    if (watch.joinable()) {
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        ended.notify_one();
+        watch.join();
+    }
 }
 
 // ---- TApplication
@@ -479,7 +514,7 @@ void TApplication::Run()
     WaitForReleasedWork();
     DestroyComponents();
     MainForm = nullptr;
-    NativeShutdown();
+    EndWithinBound(NativeShutdown, ShutdownBound, EndSignalValue);
 }
 
 int TApplication::EndSignal() const
