@@ -263,7 +263,7 @@ if [[ -n "$emulator" ]]; then
   # a file beyond ASCII in its characters, not in bytes of another code
   # page; a run that lasts shows its progress line, cleared at the end.
   # (Cursor sequences of Wine's console taken out.)
-  on_console() { script -qec "$1" /dev/null </dev/null | sed 's/\x1b\[?25[hl]//g'; }
+  on_console() { TERM=xterm script -qec "$1" /dev/null </dev/null | sed 's/\x1b\[?25[hl]//g'; }
   rm -rf ./*
   screen=$(on_console "timeout 60 $emulator $exe --write -o 'fehlt\\Jahrbücher.rez'")
   grep -qF 'fehlt\Jahrbücher.rez": ' <<<"$screen" && passed=$((passed + 1)) ||
@@ -428,9 +428,10 @@ else
 fi
 
 # On a terminal a run that lasts shows one progress line on standard error,
-# updated in place and cleared at the end.
+# updated in place and cleared at the end (a terminal that TERM names: CI's
+# environment may have none).
 rm -rf ./*
-script -qec "env LD_PRELOAD=$slow SLOW_WRITES_MS=30 $exe --write -f 1000000 -n 200000 2>&1 >/dev/null" /dev/null >"$work/.out" </dev/null
+script -qec "env TERM=xterm LD_PRELOAD=$slow SLOW_WRITES_MS=30 $exe --write -f 1000000 -n 200000 2>&1 >/dev/null" /dev/null >"$work/.out" </dev/null
 screen=$(tr '\r' '\n' <"$work/.out")
 if grep -qE '^[0-9,]+ of 200,001 years, [0-9]+ %, (about [0-9].* left|estimating the time left)' <<<"$screen" &&
   [[ "$(tail -c 4 "$work/.out" | od -An -c | tr -d ' ')" == '\r033[K' ]] && [[ -s LUMAK3.REZ ]]; then

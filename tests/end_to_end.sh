@@ -80,6 +80,14 @@ case "$scenario" in
     lines=$(grep -c $'\r$' LUMAK3.REZ)
     [[ "$lines" == 108 ]] || fail "LUMAK3.REZ has $lines CR LF lines, not 108"
     sed -n 8p LUMAK3.REZ | grep -q $'^      1950       2 April\r$' || fail "first row: $(sed -n 8p LUMAK3.REZ)"
+    # A press that comes while Start's handler runs starts nothing, and the
+    # handler ends just after its box: on a loaded machine keys sent at once
+    # can reach the window before that.  The window's thread waiting for
+    # events again (poll or ppoll on x86-64) is the sign that it has.
+    for _ in $(seq 100); do
+      grep -qE '^(7|271) ' "/proc/$app/syscall" 2>/dev/null && break
+      sleep 0.05
+    done
     xdotool windowfocus --sync "$form"
     xdotool key alt+c
     wait_ended "Alt+C"
