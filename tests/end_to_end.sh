@@ -72,11 +72,11 @@ case "$scenario" in
   enter-finished-altc)
     xdotool windowfocus --sync "$form"
     xdotool key Return
-    box=$(wait_window lumak3) || fail "no \"Finished\" box"
+    # (The table takes its name whole: there is none before.)
+    box=$(wait_finished lumak3 test -f LUMAK3.REZ) || fail "no LUMAK3.REZ, or no \"Finished\" box"
     xdotool windowfocus --sync "$box"
     xdotool key Return
     wait_gone lumak3 || fail "the \"Finished\" box stayed"
-    [[ -f LUMAK3.REZ ]] || fail "no LUMAK3.REZ"
     lines=$(grep -c $'\r$' LUMAK3.REZ)
     [[ "$lines" == 108 ]] || fail "LUMAK3.REZ has $lines CR LF lines, not 108"
     sed -n 8p LUMAK3.REZ | grep -q $'^      1950       2 April\r$' || fail "first row: $(sed -n 8p LUMAK3.REZ)"
@@ -111,7 +111,8 @@ case "$scenario" in
     xdotool key ctrl+a; xdotool type -- 1
     xdotool key shift+Tab ctrl+a; xdotool type -- 2024
     xdotool key Return
-    box=$(wait_window lumak3) || fail "the keys after the stop reached no field"
+    box=$(wait_finished lumak3 grep -q $'^      2024      24 March\r$' LUMAK3.REZ) ||
+      fail "the keys after the stop reached no field: $(sed -n 8p LUMAK3.REZ)"
     xdotool windowfocus --sync "$box"
     xdotool key Return
     wait_gone lumak3 || fail "the \"Finished\" box stayed"

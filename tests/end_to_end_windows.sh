@@ -54,9 +54,11 @@ activate_form() {
 }
 # Types into the focused field, whose text Tab has selected.
 type_over() { xdotool type --delay 20 -- "$1"; }
-# Presses Enter on the form and dismisses the "Finished" box.
-expect_finished() {
-  box=$(wait_window Lumak3) || fail "no \"Finished\" box"
+# Dismisses the "Finished" box of the run that writes the table of the
+# fixture given.
+expect_finished() { # fixture
+  box=$(wait_finished Lumak3 cmp -s LUMAK3.REZ "$fixtures/$1") ||
+    fail "no \"Finished\" box, or LUMAK3.REZ is not $1: $(head -c 200 LUMAK3.REZ 2>&1)"
   timeout 10 xdotool windowfocus --sync "$box" || fail "the box took no focus within 10 s"
   xdotool key Return
   wait_gone Lumak3 || fail "the \"Finished\" box stayed"
@@ -128,7 +130,7 @@ timeout 10 xdotool windowfocus --sync "$form" || fail "the form took no focus wi
 case "$scenario" in
   enter-finished-altc)
     xdotool key Return
-    expect_finished
+    expect_finished LUMAK3-1950-2050.REZ
     cmp -s LUMAK3.REZ "$fixtures/LUMAK3-1950-2050.REZ" || fail "LUMAK3.REZ differs from the fixture"
     activate_form
     xdotool key alt+c
@@ -144,7 +146,7 @@ case "$scenario" in
     sleep 0.5
     xdotool search --onlyvisible --name '^EasterForm$' >/dev/null || fail "Escape closed the window"
     xdotool key alt+s
-    expect_finished
+    expect_finished LUMAK3-2024-2025.REZ
     cmp -s LUMAK3.REZ "$fixtures/LUMAK3-2024-2025.REZ" ||
       fail "the table is not that of 2024 + 1: $(sed -n '8,$p' LUMAK3.REZ | head -3)"
     activate_form
@@ -168,12 +170,11 @@ case "$scenario" in
     type_over 1
     xdotool key shift+Tab; type_over 2024
     xdotool key Return
-    box=$(wait_window Lumak3) || fail "the keys after the stop reached no field"
+    box=$(wait_finished Lumak3 cmp -s LUMAK3.REZ "$fixtures/LUMAK3-2024-2025.REZ") ||
+      fail "the keys after the stop reached no field: $(sed -n '8,$p' LUMAK3.REZ | head -3)"
     timeout 10 xdotool windowfocus --sync "$box" || fail "the box took no focus within 10 s"
     xdotool key Return
     wait_gone Lumak3 || fail "the \"Finished\" box stayed"
-    cmp -s LUMAK3.REZ "$fixtures/LUMAK3-2024-2025.REZ" ||
-      fail "not the table typed: $(sed -n '8,$p' LUMAK3.REZ | head -3)"
     activate_form
     xdotool key alt+c
     wait_ended "Alt+C"

@@ -156,9 +156,8 @@ sleep 0.5
 xdotool mousemove --window "$form" 20 60 click 1
 sleep 0.3
 xdotool key Return
-box=$(wait_window Lumak3) || fail "no \"Finished\" box"
-cmp -s "$documents/LUMAK3.REZ" "$fixtures/LUMAK3-1950-2050.REZ" ||
-  fail "no table in Documents ($documents): $(ls -A "$documents" | tr '\n' ' ')"
+box=$(wait_finished Lumak3 cmp -s "$documents/LUMAK3.REZ" "$fixtures/LUMAK3-1950-2050.REZ") ||
+  fail "no table in Documents ($documents), or no \"Finished\" box: $(ls -A "$documents" | tr '\n' ' ')"
 timeout 10 xdotool windowfocus --sync "$box" || fail "the box took no focus within 10 s"
 xdotool key Return
 sleep 0.5

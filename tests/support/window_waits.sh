@@ -33,3 +33,36 @@ expect_earlier_table_alone() {
   [[ "$(ls -A)" == "LUMAK3.REZ" ]] || fail "directory holds: $(ls -A | tr '\n' ' ')"
   [[ "$(cat LUMAK3.REZ)" == "earlier table" ]] || fail "LUMAK3.REZ changed: $(head -c 200 LUMAK3.REZ)"
 }
+# Waits for the "Finished" box, titled $1, of a run whose table is in place
+# once the command given succeeds; prints its id.  On a loaded machine even
+# a short run can show its progress box, under the same title, and that box
+# closes before the "Finished" box opens: a box seen while the table was not
+# yet in place is the progress box, and so is one that closes by itself
+# within a second (the progress box closes at the run's next tick; the
+# "Finished" box waits to be dismissed).  (30 s.)
+wait_finished() { # title command...
+  local title=$1 seen=" " ids id candidate= since
+  shift
+  for _ in $(seq 600); do
+    ids=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null) || ids=
+    if ! "$@"; then
+      for id in $ids; do seen+="$id "; done
+    elif [[ -n $candidate ]]; then
+      if [[ " $ids " != *" $candidate "* ]]; then
+        seen+="$candidate "
+        candidate=
+      elif ((${EPOCHREALTIME/./} - since >= 1000000)); then
+        echo "$candidate"
+        return 0
+      fi
+    else
+      for id in $ids; do
+        [[ $seen == *" $id "* ]] && continue
+        candidate=$id since=${EPOCHREALTIME/./}
+        break
+      done
+    fi
+    sleep 0.05
+  done
+  return 1
+}
