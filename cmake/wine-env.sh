@@ -11,4 +11,23 @@ if [ -s "$1/display" ]; then
   export DISPLAY
 fi
 shift
-exec "$@"
+# A test program of GoogleTest's that crashes (SIGSEGV) after it has said
+# that its tests passed is run once more, and that is said: 32-bit Wine
+# can crash in its own thread teardown as a process exits, and does so here
+# about once in some hundred runs on a loaded machine (docs/windows.md).
+# The programs' own exit is held to no crash by the soak tests.
+case " $* " in
+  *" --gtest_filter="*) ;;
+  *) exec "$@" ;;
+esac
+out=$(mktemp)
+status=0
+"$@" >"$out" 2>&1 || status=$?
+cat "$out"
+if [ "$status" = 139 ] && grep -q '^\[  PASSED  \]' "$out"; then
+  rm -f "$out"
+  echo "wine-env.sh: Wine crashed (SIGSEGV) as the test program exited, after its tests passed: run once more"
+  exec "$@"
+fi
+rm -f "$out"
+exit "$status"
