@@ -440,17 +440,9 @@ else
   fail "progress line: $(od -c "$work/.out" | head -5)"
 fi
 
-# With the table on that terminal, no progress line among its rows.
-rm -rf ./*
-script -qec "env LD_PRELOAD=$slow SLOW_WRITES_TERMINALS=1 SLOW_WRITES_MS=50 $exe --write -f 1 -n 100000 -o -" /dev/null >"$work/.out" </dev/null
-if ! grep -q ' years, ' "$work/.out" && grep -q $'^      100001      ' "$work/.out"; then
-  passed=$((passed + 1))
-else
-  fail "table on the terminal: $(grep -m1 ' years, ' "$work/.out" | tr '\r' '\n' | head -c 200)"
-fi
-
-# Nor where the table goes to that terminal by another of its names.
-for name in /dev/stdout /dev/stderr /dev/tty; do
+# With the table on that terminal, by any of its names, no progress line
+# among its rows.
+for name in - /dev/stdout /dev/stderr /dev/tty; do
   rm -rf ./*
   script -qec "env LD_PRELOAD=$slow SLOW_WRITES_TERMINALS=1 SLOW_WRITES_MS=50 $exe --write -f 1 -n 100000 -o $name" /dev/null >"$work/.out" </dev/null
   if ! grep -q ' years, ' "$work/.out" && grep -q $'^      100001      ' "$work/.out"; then

@@ -63,8 +63,7 @@ bounded() { # what command...
 must() { # what command...
   local what=$1 got=0
   shift
-  timeout -k 5 60 "$@" 2>"$work/wine.err" || got=$?
-  [[ $got == 124 || $got == 137 ]] && fail "$what: no end within 60 s"
+  bounded "$what" "$@" 2>"$work/wine.err" || got=$?
   [[ $got == 0 ]] || fail "$what ended with status $got: $(head -n 1 "$work/wine.err")"
 }
 windows_path() { must "cmd /c echo $1" "$wine" cmd /c echo "$1" | tr -d '\r'; }
