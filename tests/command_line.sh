@@ -364,8 +364,11 @@ done
 
 # A user held to one thread (ulimit -u 1, as nobody: as root only) gets the
 # table all the same, computed on the one thread.
+# (Asked through a shell, as the case runs it: setpriv itself may still
+# reach a program that nobody's own processes cannot, below a folder of
+# root's alone.)
 as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
-if [[ $(id -u) == 0 ]] && ! as_nobody "$exe" --version >/dev/null 2>&1; then
+if [[ $(id -u) == 0 ]] && ! as_nobody sh -c 'exec "$0" --version' "$exe" >/dev/null 2>&1; then
   echo "skipped: one thread only (nobody cannot run $exe from here)"
 elif [[ $(id -u) == 0 ]]; then
   rm -rf ./*

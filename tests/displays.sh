@@ -120,8 +120,11 @@ expect_refusal "neither display answers" DISPLAY=$silent WAYLAND_DISPLAY=lumak3-
   -- "\"$silent\"" '"lumak3-none"'
 expect_refusal "the platform chosen by the user fails" QT_QPA_PLATFORM=xcb DISPLAY=$silent \
   -- '"xcb"' "\"$silent\""
+# (Asked through a shell, as the cases run it: setpriv itself may still
+# reach a program that nobody's own processes cannot, below a folder of
+# root's alone.)
 if [[ $(id -u) == 0 ]] &&
-  ! setpriv --reuid=65534 --regid=65534 --clear-groups "$program" --version >/dev/null 2>&1; then
+  ! setpriv --reuid=65534 --regid=65534 --clear-groups sh -c 'exec "$0" --version' "$program" >/dev/null 2>&1; then
   echo "skipped: a few threads only (nobody cannot run $program from here)"
 elif [[ $(id -u) == 0 ]]; then
   # Qt makes threads of its own and, where one cannot be made, waits for
