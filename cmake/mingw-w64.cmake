@@ -5,8 +5,8 @@
 # and the prefix's architecture (LUMAK3_WINE_ARCH).
 # Debian's mingw-w64 with posix threads (for std::thread and oneTBB), one
 # self-contained executable each: libstdc++, libgcc and winpthread linked
-# statically.  Built programs run under Wine, so that CTest and
-# gtest_discover_tests can run the tests here.
+# statically.  Built programs run under Wine, so that CTest can run the
+# tests here.
 set(CMAKE_SYSTEM_NAME Windows)
 
 set(CMAKE_C_COMPILER ${LUMAK3_MINGW}-gcc-posix)
@@ -23,11 +23,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Wine's own loader for the architecture (/usr/bin/wine is a wrapper that
-# may pick the other one), with a Wine prefix of the build tree's own, made
-# at the first run.
+# Wine's own loader for the architecture, by its path: /usr/bin/wine is a
+# wrapper that picks the 32-bit loader wherever it is installed, even where
+# the kernel cannot start it.  With a Wine prefix of the build tree's own,
+# made at the first run.  Nothing here runs a built program: the tests do,
+# once the tree's probe (tests/wine_probe.sh) has found that they can.
 find_program(LUMAK3_WINE NAMES ${LUMAK3_WINE_NAMES} PATHS /usr/lib/wine NO_DEFAULT_PATH)
-find_program(LUMAK3_WINE NAMES ${LUMAK3_WINE_NAMES} wine)
+find_program(LUMAK3_WINE NAMES ${LUMAK3_WINE_NAMES})
 find_program(LUMAK3_WINESERVER NAMES ${LUMAK3_WINESERVER_NAMES} wineserver PATHS /usr/lib/wine
   NO_DEFAULT_PATH)
 find_program(LUMAK3_WINESERVER NAMES wineserver)
@@ -37,5 +39,6 @@ set(LUMAK3_WINE_ENVIRONMENT WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEARCH=${LUMAK
   WINEDEBUG=-all LC_ALL=C.UTF-8)
 # Every Wine program of a test run sees the run's X display, once the Wine
 # session (tests/wine_session.sh) has made one.
-set(LUMAK3_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/wine-env.sh ${CMAKE_BINARY_DIR}/wine-display)
+set(LUMAK3_WINE_SESSION ${CMAKE_BINARY_DIR}/wine-session)
+set(LUMAK3_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/wine-env.sh ${LUMAK3_WINE_SESSION})
 set(CMAKE_CROSSCOMPILING_EMULATOR ${LUMAK3_WINE_RUN} env ${LUMAK3_WINE_ENVIRONMENT} ${LUMAK3_WINE})

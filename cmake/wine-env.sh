@@ -1,11 +1,20 @@
 #!/bin/sh
-# wine-env.sh DISPLAY-DIR COMMAND [ARGUMENT...]
-# Runs a command with the X display of the test run's Wine session, where it
-# has one (its number in DISPLAY-DIR/display).  Wine starts a session's
-# desktop with the display of whichever program first needs one, and a
-# desktop started without a display makes no windows for any later program:
-# so every Wine program of the session gets the session's display.
+# wine-env.sh SESSION-DIR COMMAND [ARGUMENT...]
+# Runs one of a Windows build tree's run-time tests, as the tree's Wine
+# session (SESSION-DIR) has it:
+# - where the tree's probe (tests/wine_probe.sh) found that this machine
+#   cannot run the tree's programs, the test is skipped (status 77, which
+#   CTest counts as skipped) with the probe's cause, and nothing is run;
+# - with the X display of the session, where it has one (its number in
+#   SESSION-DIR/display).  Wine starts a session's desktop with the display
+#   of whichever program first needs one, and a desktop started without a
+#   display makes no windows for any later program: so every Wine program
+#   of the session gets the session's display.
 set -eu
+if [ -s "$1/cannot-run" ]; then
+  echo "skipped: $(cat "$1/cannot-run")"
+  exit 77
+fi
 if [ -s "$1/display" ]; then
   DISPLAY=":$(cat "$1/display")"
   export DISPLAY

@@ -1,24 +1,33 @@
 #!/usr/bin/env bash
-# windows_resources.sh OBJDUMP VERSION WINDOW-EXE CONSOLE-EXE ZIP [SETUP]
-# Both programs carry what Windows shows of them and asks of them: an icon
-# at the sizes Windows uses, the 256-pixel one as PNG; a version resource
-# with every field Explorer's Properties shows, the original file name its
-# own; a manifest, well-formed, for visual styles (common controls 6),
-# per-monitor DPI awareness, UTF-8 as the code page, long paths, and the
-# caller's rights (asInvoker: no UAC virtualisation of the x86 build); the
-# window program is a GUI-subsystem program, the console one a console
-# program.  The bare download holds both, as built, and the licence with
-# CR LF.  The installer carries the program's icon and a version resource of
-# its own.
+# windows_resources.sh OBJDUMP VERSION ARCH WINDOW-EXE CONSOLE-EXE ZIP [SETUP]
+# What can be checked of an architecture's (ARCH: x64 or x86) Windows
+# programs without running them, so on any machine.  Both programs are PE
+# files for ARCH, and carry what Windows shows of them and asks of them: an
+# icon at the sizes Windows uses, the 256-pixel one as PNG; a version
+# resource with every field Explorer's Properties shows, the original file
+# name its own; a manifest, well-formed, for ARCH, for visual styles (common
+# controls 6), per-monitor DPI awareness, UTF-8 as the code page, long
+# paths, and the caller's rights (asInvoker: no UAC virtualisation of the
+# x86 build); the window program is a GUI-subsystem program, the console
+# one a console program.  The bare download holds both, as built, and the
+# licence with CR LF.  The installer is an NSIS installer for ARCH holding
+# the same three files and its uninstaller, and carries the program's icon
+# and a version resource of its own.
 set -euo pipefail
 # shellcheck source=support/say_failure.sh
 source "$(dirname "$(realpath "$0")")/support/say_failure.sh"
 objdump=$1
 version=$2
-window=$3
-console=$4
-zip=$5
-setup=${6:-}
+arch=$3
+window=$4
+console=$5
+zip=$6
+setup=${7:-}
+case "$arch" in
+  x64) pe_format=pei-x86-64 manifest_arch=amd64 nsis_64=true ;;
+  x86) pe_format=pei-i386 manifest_arch=x86 nsis_64=false ;;
+  *) echo "windows_resources.sh: no architecture $arch (x64, x86)" >&2; exit 2 ;;
+esac
 source_dir=$(dirname "$(realpath "$0")")/..
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=$((failed + 1)); }
@@ -91,6 +100,10 @@ for pair in "$window:Lumak3.exe:Windows GUI" "$console:lumak3.com:Windows CUI"; 
   [[ "$(in_manifest "$manifest" $long_paths)" == true ]] || fail "$name: the manifest is not longPathAware"
   header=$("$objdump" -p "$exe" | grep '^Subsystem')
   [[ "$header" == *"($subsystem)" ]] || fail "$name: $header, not $subsystem"
+  format=$("$objdump" -f "$exe" | sed -n 's/.*file format //p')
+  [[ "$format" == "$pe_format" ]] || fail "$name: a $format file, not $pe_format"
+  [[ "$(in_manifest "$manifest" asm1:assembly/asm1:assemblyIdentity processorArchitecture)" == \
+     "$manifest_arch" ]] || fail "$name: the manifest is not for $manifest_arch"
 done
 
 bare=$(mktemp -d)
@@ -105,6 +118,21 @@ cmp -s "$bare/LICENSE.txt" <(sed 's/$/\r/' "$source_dir/LICENSE") ||
 
 if [[ -n "$setup" ]]; then
   version_fields "$setup" "$(basename "$setup")"
+  # Its archive, as 7-Zip reads it: an NSIS installer for ARCH, the
+  # programs as built, the licence, and the uninstaller it writes.
+  listing=$(7z l -slt "$setup")
+  grep -qx "Type = Nsis" <<<"$listing" || fail "$(basename "$setup"): not an NSIS installer"
+  if grep -qx "64-bit = +" <<<"$listing"; then is_64=true; else is_64=false; fi
+  [[ $is_64 == "$nsis_64" ]] || fail "$(basename "$setup"): not an installer for $arch"
+  held=$(sed -n 's/^Path = //p' <<<"$listing" | grep -v '^\$PLUGINSDIR/' | grep -vxF "$setup" |
+    LC_ALL=C sort | tr '\n' ' ')
+  [[ "$held" == "LICENSE.txt Lumak3.exe Uninstall.exe lumak3.com " ]] ||
+    fail "$(basename "$setup") holds: $held"
+  held=$bare/setup
+  7z x -o"$held" "$setup" Lumak3.exe lumak3.com LICENSE.txt >/dev/null
+  cmp -s "$held/Lumak3.exe" "$window" && cmp -s "$held/lumak3.com" "$console" &&
+    cmp -s "$held/LICENSE.txt" "$bare/LICENSE.txt" ||
+    fail "$(basename "$setup"): not the programs and the licence built"
   # NSIS keeps the icon's images as given: the program's own, PNG included.
   png_icon "$setup"
 fi
