@@ -28,7 +28,7 @@ esac
 cannot() {
   local line="this machine runs no $1 programs ($2); the $arch programs are built and checked, but not run"
   echo "$line" >"$state/cannot-run"
-  echo "$line"
+  echo "skipped: $line"
   exit 77
 }
 fail() {
