@@ -162,7 +162,7 @@ TEST_F(TableRun, CompareTableIsTheFixture)
     const std::vector<std::string> lines = Lines(ReadFile(ResultFileName));
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(
-        lines[7], "       1582   11 April       15 April        -              -            S");
+        lines[7], "       1582    8 April       15 April        -              -            S");
     EXPECT_EQ(lines[8], "       1583   10 April       10 April       10 April       10 April");
     // Each row is at least as long as the compare table's smallest.
     EasterTableRun({ 1000000, 1000100 }, nullptr, compare);
