@@ -245,8 +245,10 @@ TEST(EasterDayOfYearInRun, SameDaysAsWithTheEquinoxSearchingOnlyWhereItDecides)
     }
 }
 
-// The churches' Easter against published dates: Western (Gregorian) and
-// Orthodox (Julian computus, as a Gregorian date); none before 1583.
+// The churches' Easter against published dates: Western (Gregorian
+// computus, from 1583) and Orthodox (Julian computus, from 326: up to 1582
+// its Julian date, which the Western churches kept too, from 1583 its
+// Gregorian date).
 TEST(ChurchEaster, PublishedDates)
 {
     struct TCase {
@@ -254,7 +256,9 @@ TEST(ChurchEaster, PublishedDates)
         int westernMonth, westernDay; // 0 0: not defined
         int orthodoxMonth, orthodoxDay; // 0 0: not defined, or not checked
     } const cases[] = {
-        { 1582, 0, 0, 0, 0 }, { 1583, 4, 10, 0, 0 }, // the first year of the Gregorian computus
+        { 1066, 0, 0, 4, 16 }, { 1100, 0, 0, 4, 1 }, { 1492, 0, 0, 4, 22 }, // Julian
+        { 1582, 0, 0, 4, 15 }, // the last Julian Easter of the Western churches
+        { 1583, 4, 10, 0, 0 }, // the first year of the Gregorian computus
         { 1818, 3, 22, 0, 0 }, // the earliest Western date
         { 1954, 4, 18, 0, 0 }, { 2010, 4, 4, 4, 4 }, { 2011, 4, 24, 4, 24 }, { 2014, 4, 20, 4, 20 },
         { 2017, 4, 16, 4, 16 }, { 2021, 4, 4, 5, 2 }, { 2023, 4, 9, 4, 16 }, { 2024, 3, 31, 5, 5 },
@@ -265,27 +269,39 @@ TEST(ChurchEaster, PublishedDates)
         const std::optional<TCivilDate> western = GregorianEaster(c.year);
         const std::optional<TCivilDate> orthodox = OrthodoxEaster(c.year);
         ASSERT_EQ(western.has_value(), c.westernMonth != 0) << c.year;
-        ASSERT_EQ(orthodox.has_value(), c.year >= 1583) << c.year;
-        if (!western)
-            continue;
-        EXPECT_EQ(western->Year, c.year);
-        EXPECT_EQ(western->Month, c.westernMonth) << c.year;
-        EXPECT_EQ(western->Day, c.westernDay) << c.year;
-        if (c.orthodoxMonth == 0)
-            continue;
-        EXPECT_EQ(orthodox->Year, c.year);
-        EXPECT_EQ(orthodox->Month, c.orthodoxMonth) << c.year;
-        EXPECT_EQ(orthodox->Day, c.orthodoxDay) << c.year;
+        ASSERT_TRUE(orthodox.has_value()) << c.year;
+        if (western) {
+            EXPECT_EQ(western->Year, c.year);
+            EXPECT_EQ(western->Month, c.westernMonth) << c.year;
+            EXPECT_EQ(western->Day, c.westernDay) << c.year;
+        }
+        if (c.orthodoxMonth != 0) {
+            EXPECT_EQ(orthodox->Year, c.year);
+            EXPECT_EQ(orthodox->Month, c.orthodoxMonth) << c.year;
+            EXPECT_EQ(orthodox->Day, c.orthodoxDay) << c.year;
+        }
     }
+    EXPECT_FALSE(GregorianEaster(1582).has_value());
     EXPECT_FALSE(GregorianEaster(-2147483647 - 1).has_value());
-    EXPECT_FALSE(OrthodoxEaster(0).has_value());
+    EXPECT_TRUE(OrthodoxEaster(326).has_value());
+    EXPECT_FALSE(OrthodoxEaster(325).has_value());
+    EXPECT_FALSE(OrthodoxEaster(-2147483647 - 1).has_value());
 }
 
 // Over the years of the computus, both are Sundays, the Western from 22
-// March to 25 April, the Orthodox (Julian 22 March to 25 April) 10 to 13
-// days later in the Gregorian calendar from 1583 to 2099.
+// March to 25 April, the Orthodox (Julian 22 March to 25 April) so in the
+// Julian calendar up to 1582, and 10 to 13 days later in the Gregorian
+// calendar from 1583 to 2099.
 TEST(ChurchEaster, SundaysInTheirSeasons)
 {
+    for (int year = FirstJulianEasterYear; year <= 1582; ++year) {
+        const TCivilDate o = *OrthodoxEaster(year);
+        ASSERT_TRUE(TestDays::IsSunday(TestDays::DayNumber(true, o.Year, o.Month, o.Day))) << year;
+        const int marchDay = o.Month == 3 ? o.Day : 31 + o.Day;
+        ASSERT_TRUE(
+            o.Year == year && o.Month >= 3 && o.Month <= 4 && marchDay >= 22 && marchDay <= 56)
+            << year;
+    }
     for (int year = 1583; year <= 100000; ++year) {
         const TCivilDate w = *GregorianEaster(year);
         ASSERT_EQ(Weekday(w.Year, w.Month, w.Day), 0) << year;

@@ -15,15 +15,14 @@ PyEphem (Debian's python3-ephem: libastro's VSOP87 and ELP 2000-82, apart
 from the program's ERFA), and the Easter of the Western churches (the
 Gregorian computus by its epact, as D. E. Knuth gives it, The Art of
 Computer Programming 1, 1.3.2, exercise 14) and of the Orthodox churches
-(the Julian computus by its table of paschal full moons, the date turned
-into the Gregorian calendar); the fixture
-tests/fixtures/LUMAK3-COMPARE-1950-2050.REZ is `golden_table.py --compare
-1950 100`.  The sky's dates near 1900 are all certain: no "?" is written.
-The years up to 1582 are counted in the Julian calendar, their leap years,
-weekdays and dates; from 1583 on, in the Gregorian.  Since the lunations are
-counted from 1 March rather than by the year's fraction, only the years
-where the two counts agree are handled: -22327 to 2876, the program's own
-table there.
+(the Julian computus by its table of paschal full moons, from 326); the
+fixture tests/fixtures/LUMAK3-COMPARE-1950-2050.REZ is `golden_table.py
+--compare 1950 100`.  The sky's dates near 1900 are all certain: no "?" is
+written.  The years up to 1582 are counted in the Julian calendar, their
+leap years, weekdays and dates, the Orthodox Easter's too; from 1583 on, in
+the Gregorian.  Since the lunations are counted from 1 March rather than by
+the year's fraction, only the years where the two counts agree are handled:
+-22327 to 2876, the program's own table there.
 """
 import math
 import sys
@@ -163,13 +162,14 @@ JULIAN_FULL_MOONS = [36, 25, 44, 33, 22, 41, 30, 49, 38, 27, 46, 35, 24, 43, 32,
 
 
 def orthodox_easter(year):
-    """Easter of the Orthodox churches, as a Gregorian (year, month, day):
-    the first Sunday after the paschal full moon of the Julian calendar."""
+    """Easter of the Orthodox churches, (year, month, day) in the calendar
+    of the year: the first Sunday after the paschal full moon of the Julian
+    calendar."""
     full_moon = JULIAN_FULL_MOONS[year % 19]
     day = julian_calendar_day_number(year, 3, 1) + full_moon - 1 + 1
     while (day + 1) % 7 != 0:  # 0 is Sunday
         day += 1
-    return gregorian_date(day)
+    return date_in(year, day)
 
 
 # Jerusalem's east longitude, 35 degrees 13' 47.1", as a fraction of a day.
@@ -203,7 +203,7 @@ def compare_row(year):
     astronomical = easter(year)
     sky = sky_easter(year) if 500 <= year <= 3000 else None
     western = (year,) + gregorian_easter(year) if year > 1582 else None
-    orthodox = orthodox_easter(year) if year > 1582 else None
+    orthodox = orthodox_easter(year) if year >= 326 else None
     row = f"{year:>11}"
     for date in (astronomical, sky, western, orthodox):
         row += "   " + cell(None if date is None else date[1:])
