@@ -202,8 +202,8 @@ TEST(EasterDate, RemoteYearsGiveRealDates)
     // Far from 1900 the day of the year leaves the year, by up to some 45,000
     // years at the ends of the range: the date is still the real one, counted
     // on in the year's calendar, a Sunday.
-    for (int year :
-        { -2147483647 - 1, -1000000000, -250000, -20000, 20000, 250000, 1000000000, 2147483647 })
+    for (int year : { -2147483647 - 1, -1000000000, -250000, -20000, 5000, 20000, 250000,
+             1000000000, 2147483647 })
         ExpectSundaysInTheirCalendar(year, year);
 }
 
