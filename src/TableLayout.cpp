@@ -212,7 +212,7 @@ TCompared CompareWith(std::int32_t year, const TCivilDate& astronomical)
     TCompared c { astronomical, SkyEaster(year), std::nullopt, GregorianEaster(year),
         OrthodoxEaster(year) };
     if (c.Sky)
-        c.SkyDate = RowDate(year, c.Sky->Sunday);
+        c.SkyDate = YearCalendarDate(year, c.Sky->Sunday);
     return c;
 }
 
@@ -419,7 +419,7 @@ constexpr TCsvField<10> GregorianField = CalendarFieldOf("Gregorian");
 
 const TCsvField<10>& CalendarField(std::int32_t year)
 {
-    return RowCalendar(year) == TCalendar::Julian ? JulianField : GregorianField;
+    return YearCalendar(year) == TCalendar::Julian ? JulianField : GregorianField;
 }
 
 // The rows' bytes that depend on the calendar's name: "Julian" before
@@ -427,7 +427,7 @@ const TCsvField<10>& CalendarField(std::int32_t year)
 std::uint64_t CalendarNameBytes(const TYearRange& years)
 {
     const std::int64_t julian = std::clamp<std::int64_t>(
-        std::int64_t { FirstGregorianRowYear } - years.First, 0, years.Count());
+        std::int64_t { FirstGregorianYear } - years.First, 0, years.Count());
     return static_cast<std::uint64_t>(julian) * 6
         + static_cast<std::uint64_t>(years.Count() - julian) * 9;
 }
@@ -498,7 +498,7 @@ public:
     std::size_t Row(std::int32_t Year, char* Out) const override
     {
         const TCompared c = CompareWith(Year, Astronomical(Year));
-        const TCalendar calendar = RowCalendar(Year);
+        const TCalendar calendar = YearCalendar(Year);
         const TCsvYear year(Year);
         const auto date = [&](const std::optional<TCivilDate>& d, char* p) {
             *p++ = ',';

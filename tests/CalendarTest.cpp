@@ -1,7 +1,8 @@
 // Calendar arithmetic: Julian dates against the standard values (Meeus,
 // Astronomical Algorithms, ch. 7, and the Explanatory Supplement), the
-// proleptic Gregorian day count against Unix day numbers, and the floored
-// division and remainders.
+// calendar of a year and its rules, the proleptic Gregorian day count
+// against Unix day numbers, and the floored division and remainders.
+#include "DayNumber.h"
 #include "Lumak3Unit2.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,69 @@ TEST(JulianDate, ConsecutiveMidnightsAreOneDayApart)
             }
         }
     }
+}
+
+// The years up to 1582 are the Julian calendar's, as JulianDate counts
+// them: every fourth year a leap year, those that the Gregorian rule skips
+// (1500, 1300, 1100, 900) and year 0 and the negative years included.
+TEST(YearRules, LeapYearsOfEachCalendar)
+{
+    struct Case {
+        int year;
+        TCalendar calendar;
+        int leap;
+    } const cases[] = {
+        { 1582, TCalendar::Julian, 0 },
+        { 1581, TCalendar::Julian, 0 },
+        { 1580, TCalendar::Julian, 1 },
+        { 1500, TCalendar::Julian, 1 },
+        { 1300, TCalendar::Julian, 1 },
+        { 1100, TCalendar::Julian, 1 },
+        { 900, TCalendar::Julian, 1 },
+        { 0, TCalendar::Julian, 1 },
+        { -1, TCalendar::Julian, 0 },
+        { -100, TCalendar::Julian, 1 },
+        { INT_MIN, TCalendar::Julian, 1 },
+        { 1583, TCalendar::Gregorian, 0 },
+        { 1584, TCalendar::Gregorian, 1 },
+        { 1600, TCalendar::Gregorian, 1 },
+        { 1700, TCalendar::Gregorian, 0 },
+        { 1900, TCalendar::Gregorian, 0 },
+        { 2000, TCalendar::Gregorian, 1 },
+        { 2100, TCalendar::Gregorian, 0 },
+        { INT_MAX, TCalendar::Gregorian, 0 },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(YearCalendar(c.year), c.calendar) << c.year;
+        EXPECT_EQ(YearRules(c.year).Leap, c.leap) << c.year;
+        // The leap day is JulianDate's too: 1 March lies 60 + leap days
+        // after 1 January.
+        EXPECT_EQ(JulianDay(1, 3, c.year) - JulianDay(1, 1, c.year), 59 + c.leap) << c.year;
+    }
+}
+
+// The days the key calls Sundays are Sundays of the year's calendar, by the
+// Julian day number counted apart: the first of them, day 1 to 7.
+TEST(YearRules, SundayKeyGivesTheSundaysOfTheYearsCalendar)
+{
+    const auto check = [](std::int64_t year) {
+        const int key = YearRules(static_cast<int>(year)).SundayKey;
+        const std::int64_t january1 = TestDays::DayNumber(year < 1583, year, 1, 1);
+        const std::int64_t first = FloorMod(1 - key, 7) + 1;
+        ASSERT_TRUE(TestDays::IsSunday(january1 + first - 1)) << year;
+    };
+    // The count apart, against Meeus' Julian day numbers (Astronomical
+    // Algorithms, ch. 7): 1 January 2000, a Saturday; the reform's two days;
+    // JD 0.
+    EXPECT_EQ(TestDays::DayNumber(false, 2000, 1, 1), 2451545);
+    EXPECT_TRUE(TestDays::IsSunday(2451545 + 1));
+    EXPECT_EQ(TestDays::DayNumber(true, 1582, 10, 4), 2299160);
+    EXPECT_EQ(TestDays::DayNumber(false, 1582, 10, 15), 2299161);
+    EXPECT_EQ(TestDays::DayNumber(true, -4712, 1, 1), 0);
+    for (std::int64_t year = -10000; year <= 10000; ++year)
+        check(year);
+    for (std::int64_t year : { std::int64_t { INT_MIN }, std::int64_t { INT_MAX } })
+        check(year);
 }
 
 TEST(JulianDate, AddsTimeOfDayLessZoneAndDaylightSaving)

@@ -2,6 +2,7 @@
 // the worked values of single years, and invariants over long ranges checked
 // with an independent weekday computation and calendar.
 #include "ChurchEaster.h"
+#include "DayNumber.h"
 #include "Equinox.h"
 #include "Lumak3Unit1.h"
 #include "Lumak3Unit2.h"
@@ -31,36 +32,6 @@ int Weekday(std::int64_t y, int m, int d)
         y -= 1;
     const std::int64_t v = y + Div(y, 4) - Div(y, 100) + Div(y, 400) + t[m - 1] + d;
     return static_cast<int>(((v % 7) + 7) % 7);
-}
-
-bool GregorianLeap(std::int64_t y)
-{
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-int MonthLength(std::int64_t y, int m)
-{
-    static const int lengths[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
-    return lengths[m - 1] + (m == 2 && GregorianLeap(y));
-}
-
-struct TDate {
-    std::int64_t year;
-    int month, day;
-};
-
-// The date that day n of a year stands for (n = 1 is 1 January; n may lie
-// before or past the year), by walking whole years, then months.
-TDate DayOfYear(std::int64_t year, std::int64_t n)
-{
-    while (n < 1)
-        n += 365 + GregorianLeap(--year);
-    while (n > 365 + GregorianLeap(year))
-        n -= 365 + GregorianLeap(year++);
-    int month = 1;
-    while (n > MonthLength(year, month))
-        n -= MonthLength(year, month++);
-    return { year, month, static_cast<int>(n) };
 }
 
 int MonthNumber(std::string_view name)
@@ -142,34 +113,78 @@ TEST(EasterDate, WorkedYears)
     EXPECT_EQ(y2008.E, 83);
 }
 
-// Over a range of years: the written date is a real date, the one that day
-// E of the year stands for, a Sunday 14 to 20 days after the new moon's day.
-void ExpectRealSundays(int first, int last, bool marchOrApril)
+// The years around the reform, and Julian leap years that the Gregorian
+// rule skips, as tests/golden_table.py computes the method apart (the
+// Julian calendar up to 1582): each a Sunday of its calendar.
+TEST(EasterDate, YearsAroundTheReformAndJulianLeapYears)
 {
-    for (std::int64_t y = first; y <= last; ++y) {
-        const int year = static_cast<int>(y);
-        const TEasterDay d = EasterDayOfYear(year);
-        const TEasterDate date = EasterDate(year);
-        const TDate real = DayOfYear(year, d.E);
-        ASSERT_EQ(MonthNumber(date.Month), real.month) << year << ": " << date.Month;
-        ASSERT_EQ(date.Day, real.day) << year;
-        ASSERT_EQ(Weekday(real.year, real.month, real.day), 0) << year;
-        ASSERT_GE(d.E - d.D, 14) << year;
-        ASSERT_LE(d.E - d.D, 20) << year;
-        if (marchOrApril) {
-            ASSERT_TRUE(real.year == year && (real.month == 3 || real.month == 4)) << year;
-        }
+    struct TCase {
+        int year, leap, day;
+        const char* month;
+    } const cases[] = {
+        { 900, 1, 20, "April" },
+        { 1100, 1, 1, "April" },
+        { 1300, 1, 10, "April" },
+        { 1500, 1, 19, "April" },
+        { 1581, 0, 23, "April" },
+        { 1582, 0, 8, "April" },
+        { 1583, 0, 10, "April" },
+        { 1600, 1, 2, "April" },
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(EasterDayOfYear(c.year).Leap, c.leap) << c.year;
+        const TEasterDate date = EasterDate(c.year);
+        EXPECT_EQ(date.Day, c.day) << c.year;
+        EXPECT_EQ(date.Month, c.month) << c.year;
+        EXPECT_TRUE(TestDays::IsSunday(
+            TestDays::DayNumber(c.year < 1583, c.year, MonthNumber(date.Month), date.Day)))
+            << c.year;
     }
 }
 
-TEST(EasterDate, SundayInMarchOrAprilFromYear1To3823)
+// Over a range of years: the written date is the one that day E stands for
+// in the year's own calendar (the Julian up to 1582, the Gregorian from
+// 1583), counted on past the year's end where E lies there, and a Sunday of
+// that calendar, 14 to 20 days after the new moon's day; both counted apart
+// by the Julian day number, the weekday as that number modulo 7.
+void ExpectSundaysInTheirCalendar(std::int64_t first, std::int64_t last)
 {
-    ExpectRealSundays(1, 3823, true);
+    for (std::int64_t y = first; y <= last; ++y) {
+        const auto year = static_cast<int>(y);
+        const bool julian = y < 1583;
+        const TEasterDay d = EasterDayOfYear(year);
+        const TCivilDate date = DateOfEasterDay(year, d);
+        const TEasterDate written = EasterDate(year);
+        ASSERT_EQ(written.Day, date.Day) << year;
+        ASSERT_EQ(MonthNumber(written.Month), date.Month) << year << ": " << written.Month;
+        const std::int64_t day = TestDays::DayNumber(julian, date.Year, date.Month, date.Day);
+        ASSERT_EQ(day - TestDays::DayNumber(julian, y, 1, 1) + 1, d.E) << year;
+        ASSERT_TRUE(TestDays::IsSunday(day)) << year;
+        ASSERT_GE(d.E - d.D, 14) << year;
+        ASSERT_LE(d.E - d.D, 20) << year;
+    }
 }
 
-TEST(EasterDate, DatesBeforeYear1AreSundays)
+TEST(EasterDate, SundaysInTheirCalendarFromMinus10000To10000)
 {
-    ExpectRealSundays(-5000, 0, false);
+    ExpectSundaysInTheirCalendar(-10000, 10000);
+}
+
+TEST(EasterDate, MarchOrAprilFromMinus24403To3823)
+{
+    // The mean lunation year (365.249 days) keeps to the Julian calendar's
+    // within a day in a thousand years, and drifts from the Gregorian by a
+    // day in some 150: from -24403 to 3823 every date lies in March or
+    // April of its year, and at both ends the next year's does not.
+    for (std::int64_t y = -24403; y <= 3823; ++y) {
+        const auto year = static_cast<int>(y);
+        const TCivilDate date = DateOfEasterDay(year, EasterDayOfYearInRun(year));
+        ASSERT_TRUE(date.Year == year && (date.Month == 3 || date.Month == 4)) << year;
+    }
+    for (const int year : { -24404, 3824 }) {
+        const int month = DateOfEasterDay(year, EasterDayOfYearInRun(year)).Month;
+        EXPECT_TRUE(month != 3 && month != 4) << year;
+    }
 }
 
 TEST(EasterDate, DayPastAprilIsWrittenAsMay)
@@ -185,10 +200,11 @@ TEST(EasterDate, DayPastAprilIsWrittenAsMay)
 TEST(EasterDate, RemoteYearsGiveRealDates)
 {
     // Far from 1900 the day of the year leaves the year, by up to some 45,000
-    // years at the ends of the range: the date is still the real one, a Sunday.
+    // years at the ends of the range: the date is still the real one, counted
+    // on in the year's calendar, a Sunday.
     for (int year : { -2147483647 - 1, -1000000000, -250000, -20000, 5000, 20000, 250000,
              1000000000, 2147483647 })
-        ExpectRealSundays(year, year, false);
+        ExpectSundaysInTheirCalendar(year, year);
 }
 
 // A run's days against each year computed alone with its equinox: the same
@@ -229,8 +245,10 @@ TEST(EasterDayOfYearInRun, SameDaysAsWithTheEquinoxSearchingOnlyWhereItDecides)
     }
 }
 
-// The churches' Easter against published dates: Western (Gregorian) and
-// Orthodox (Julian computus, as a Gregorian date); none before 1583.
+// The churches' Easter against published dates: Western (Gregorian
+// computus, from 1583) and Orthodox (Julian computus, from 326: up to 1582
+// its Julian date, which the Western churches kept too, from 1583 its
+// Gregorian date).
 TEST(ChurchEaster, PublishedDates)
 {
     struct TCase {
@@ -238,7 +256,9 @@ TEST(ChurchEaster, PublishedDates)
         int westernMonth, westernDay; // 0 0: not defined
         int orthodoxMonth, orthodoxDay; // 0 0: not defined, or not checked
     } const cases[] = {
-        { 1582, 0, 0, 0, 0 }, { 1583, 4, 10, 0, 0 }, // the first year of the Gregorian computus
+        { 1066, 0, 0, 4, 16 }, { 1100, 0, 0, 4, 1 }, { 1492, 0, 0, 4, 22 }, // Julian
+        { 1582, 0, 0, 4, 15 }, // the last Julian Easter of the Western churches
+        { 1583, 4, 10, 0, 0 }, // the first year of the Gregorian computus
         { 1818, 3, 22, 0, 0 }, // the earliest Western date
         { 1954, 4, 18, 0, 0 }, { 2010, 4, 4, 4, 4 }, { 2011, 4, 24, 4, 24 }, { 2014, 4, 20, 4, 20 },
         { 2017, 4, 16, 4, 16 }, { 2021, 4, 4, 5, 2 }, { 2023, 4, 9, 4, 16 }, { 2024, 3, 31, 5, 5 },
@@ -249,27 +269,39 @@ TEST(ChurchEaster, PublishedDates)
         const std::optional<TCivilDate> western = GregorianEaster(c.year);
         const std::optional<TCivilDate> orthodox = OrthodoxEaster(c.year);
         ASSERT_EQ(western.has_value(), c.westernMonth != 0) << c.year;
-        ASSERT_EQ(orthodox.has_value(), c.year >= 1583) << c.year;
-        if (!western)
-            continue;
-        EXPECT_EQ(western->Year, c.year);
-        EXPECT_EQ(western->Month, c.westernMonth) << c.year;
-        EXPECT_EQ(western->Day, c.westernDay) << c.year;
-        if (c.orthodoxMonth == 0)
-            continue;
-        EXPECT_EQ(orthodox->Year, c.year);
-        EXPECT_EQ(orthodox->Month, c.orthodoxMonth) << c.year;
-        EXPECT_EQ(orthodox->Day, c.orthodoxDay) << c.year;
+        ASSERT_TRUE(orthodox.has_value()) << c.year;
+        if (western) {
+            EXPECT_EQ(western->Year, c.year);
+            EXPECT_EQ(western->Month, c.westernMonth) << c.year;
+            EXPECT_EQ(western->Day, c.westernDay) << c.year;
+        }
+        if (c.orthodoxMonth != 0) {
+            EXPECT_EQ(orthodox->Year, c.year);
+            EXPECT_EQ(orthodox->Month, c.orthodoxMonth) << c.year;
+            EXPECT_EQ(orthodox->Day, c.orthodoxDay) << c.year;
+        }
     }
+    EXPECT_FALSE(GregorianEaster(1582).has_value());
     EXPECT_FALSE(GregorianEaster(-2147483647 - 1).has_value());
-    EXPECT_FALSE(OrthodoxEaster(0).has_value());
+    EXPECT_TRUE(OrthodoxEaster(326).has_value());
+    EXPECT_FALSE(OrthodoxEaster(325).has_value());
+    EXPECT_FALSE(OrthodoxEaster(-2147483647 - 1).has_value());
 }
 
 // Over the years of the computus, both are Sundays, the Western from 22
-// March to 25 April, the Orthodox (Julian 22 March to 25 April) 10 to 13
-// days later in the Gregorian calendar from 1583 to 2099.
+// March to 25 April, the Orthodox (Julian 22 March to 25 April) so in the
+// Julian calendar up to 1582, and 10 to 13 days later in the Gregorian
+// calendar from 1583 to 2099.
 TEST(ChurchEaster, SundaysInTheirSeasons)
 {
+    for (int year = FirstJulianEasterYear; year <= 1582; ++year) {
+        const TCivilDate o = *OrthodoxEaster(year);
+        ASSERT_TRUE(TestDays::IsSunday(TestDays::DayNumber(true, o.Year, o.Month, o.Day))) << year;
+        const int marchDay = o.Month == 3 ? o.Day : 31 + o.Day;
+        ASSERT_TRUE(
+            o.Year == year && o.Month >= 3 && o.Month <= 4 && marchDay >= 22 && marchDay <= 56)
+            << year;
+    }
     for (int year = 1583; year <= 100000; ++year) {
         const TCivilDate w = *GregorianEaster(year);
         ASSERT_EQ(Weekday(w.Year, w.Month, w.Day), 0) << year;

@@ -76,7 +76,7 @@ TEST(SkyEaster, GivesTheConsultationsTable2001To2025)
     for (const Case& c : cases) {
         const std::optional<TSkyEaster> sky = SkyEaster(c.year);
         ASSERT_TRUE(sky) << c.year;
-        const TCivilDate date = RowDate(c.year, sky->Sunday);
+        const TCivilDate date = YearCalendarDate(c.year, sky->Sunday);
         EXPECT_EQ(date.Year, c.year);
         EXPECT_EQ(date.Month, c.month) << c.year;
         EXPECT_EQ(date.Day, c.day) << c.year;
@@ -126,7 +126,7 @@ TEST(SkyEaster, EveryYearHasASundayAfterAFullMoonAfterTheEquinox)
         ASSERT_TRUE(sky) << year;
         const auto equinoxDay
             = static_cast<std::int64_t>(std::floor(sky->EquinoxUT - JulianDate1970));
-        const TCivilDate equinox = RowDate(year, equinoxDay);
+        const TCivilDate equinox = YearCalendarDate(year, equinoxDay);
         ASSERT_EQ(equinox.Year, year);
         ASSERT_EQ(equinox.Month, 3) << year;
         ASSERT_GE(equinox.Day, 10) << year;
@@ -136,7 +136,7 @@ TEST(SkyEaster, EveryYearHasASundayAfterAFullMoonAfterTheEquinox)
         ASSERT_LT(afterEquinox, 29.9) << year;
         ASSERT_EQ(sky->Sunday, SundayAfter(sky->FullMoonUT + JerusalemDays - JulianDate1970))
             << year;
-        const TCivilDate sunday = RowDate(year, sky->Sunday);
+        const TCivilDate sunday = YearCalendarDate(year, sky->Sunday);
         ASSERT_TRUE(sunday.Month == 3 || sunday.Month == 4) << year;
     }
 }
@@ -285,8 +285,6 @@ TEST(UTMinuteText, RoundsToTheNearestMinuteInTheRowsCalendar)
     };
     for (const Case& c : cases)
         EXPECT_EQ(UTMinuteText(c.jd, c.calendar), c.text) << c.jd;
-    EXPECT_EQ(RowCalendar(1582), TCalendar::Julian);
-    EXPECT_EQ(RowCalendar(1583), TCalendar::Gregorian);
 }
 
 } // namespace

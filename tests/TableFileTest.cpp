@@ -1000,7 +1000,7 @@ TEST_F(TableFile, InPlaceUnderACgroupMemoryLimitStagesOnDisk)
             _exit(1);
         }
         _exit(
-            fs::file_size(ResultFileName) == 204893932 && fs::file_size("hl") == 204893932 ? 0 : 2);
+            fs::file_size(ResultFileName) == 204884440 && fs::file_size("hl") == 204884440 ? 0 : 2);
     }
     int status = 0;
     waitpid(child, &status, 0);

@@ -150,8 +150,9 @@ TEST_F(TableRun, SameBytesAsWithTheEquinoxForEveryYear)
 // The compare table of 1950 to 2050 against the fixture made apart by
 // tests/golden_table.py --compare 1950 100 (the sky's dates by another
 // ephemeris, the churches' by other methods than the program's); at 1583
-// the church columns begin, and before it the dates are the Julian
-// calendar's; before 500 the sky has no date.
+// the Gregorian column begins, and before it the dates are the Julian
+// calendar's, the Orthodox column's the Julian computus from 326 (326:
+// 3 April, 1582: 15 April); before 500 the sky has no date.
 TEST_F(TableRun, CompareTableIsTheFixture)
 {
     TTableOutput compare;
@@ -162,8 +163,13 @@ TEST_F(TableRun, CompareTableIsTheFixture)
     const std::vector<std::string> lines = Lines(ReadFile(ResultFileName));
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(
-        lines[7], "       1582   11 April       15 April        -              -            S");
+        lines[7], "       1582    8 April       15 April        -             15 April      SO");
     EXPECT_EQ(lines[8], "       1583   10 April       10 April       10 April       10 April");
+    EasterTableRun({ 325, 326 }, nullptr, compare);
+    const std::vector<std::string> nicaea = Lines(ReadFile(ResultFileName));
+    ASSERT_EQ(nicaea.size(), 9u);
+    EXPECT_EQ(nicaea[7], "        325   18 April        -              -              -");
+    EXPECT_EQ(nicaea[8], "        326    3 April        -              -              3 April");
     // Each row is at least as long as the compare table's smallest.
     EasterTableRun({ 1000000, 1000100 }, nullptr, compare);
     EXPECT_GE(ReadFile(ResultFileName).size(),

@@ -15,13 +15,14 @@ PyEphem (Debian's python3-ephem: libastro's VSOP87 and ELP 2000-82, apart
 from the program's ERFA), and the Easter of the Western churches (the
 Gregorian computus by its epact, as D. E. Knuth gives it, The Art of
 Computer Programming 1, 1.3.2, exercise 14) and of the Orthodox churches
-(the Julian computus by its table of paschal full moons, the date turned
-into the Gregorian calendar); the fixture
-tests/fixtures/LUMAK3-COMPARE-1950-2050.REZ is `golden_table.py --compare
-1950 100`.  The sky's dates near 1900 are all certain: no "?" is written.
-Only Gregorian years after 1582 are handled, and, since the lunations are
-counted from 1 March rather than by the year's fraction, only within some
-millennia of 1900, where the two counts agree.
+(the Julian computus by its table of paschal full moons, from 326); the
+fixture tests/fixtures/LUMAK3-COMPARE-1950-2050.REZ is `golden_table.py
+--compare 1950 100`.  The sky's dates near 1900 are all certain: no "?" is
+written.  The years up to 1582 are counted in the Julian calendar, their
+leap years, weekdays and dates, the Orthodox Easter's too; from 1583 on, in
+the Gregorian.  Since the lunations are counted from 1 March rather than by
+the year's fraction, only the years where the two counts agree are handled:
+-22327 to 2876, the program's own table there.
 """
 import math
 import sys
@@ -58,6 +59,45 @@ def gregorian_date(jdn):
     return year, month, day
 
 
+def julian_calendar_date(jdn):
+    """The Julian-calendar date of a Julian day number: (year, month, day)."""
+    c = jdn + 32082
+    d = (4 * c + 3) // 1461
+    e = c - 1461 * d // 4
+    m = (5 * e + 2) // 153
+    day = e - (153 * m + 2) // 5 + 1
+    month = m + 3 - 12 * (m // 10)
+    year = d - 4800 + m // 10
+    return year, month, day
+
+
+def julian_calendar_day_number(year, month, day):
+    """Julian day number of a date of the Julian calendar."""
+    a = (14 - month) // 12
+    y = year + 4800 - a
+    m = month + 12 * a - 3
+    return day + (153 * m + 2) // 5 + 365 * y + y // 4 - 32083
+
+
+# The first year of the Gregorian calendar; the years before it are counted
+# in the Julian.
+FIRST_GREGORIAN_YEAR = 1583
+
+
+def day_number(year, month, day):
+    """Julian day number of a date in the calendar of its year."""
+    if year < FIRST_GREGORIAN_YEAR:
+        return julian_calendar_day_number(year, month, day)
+    return julian_day_number(year, month, day)
+
+
+def date_in(year, jdn):
+    """The date of a Julian day number in the calendar of the given year."""
+    if year < FIRST_GREGORIAN_YEAR:
+        return julian_calendar_date(jdn)
+    return gregorian_date(jdn)
+
+
 def sun_longitude(jd):
     """The Sun's true longitude in degrees, 0 to 360: Meeus, Astronomical
     Formulae for Calculators, ch. 18 (Newcomb's elements)."""
@@ -74,7 +114,7 @@ def sun_longitude(jd):
 def equinox(year):
     """The last hourly sample from 18 March 0 h UT, for seven days, before
     the longitude passes 360 degrees (the last sample if it does not)."""
-    start = julian_day_number(year, 3, 18) - 0.5
+    start = day_number(year, 3, 18) - 0.5
     samples = []
     jd = start
     while jd <= start + 7:
@@ -87,7 +127,7 @@ def equinox(year):
 
 
 def easter(year):
-    march1 = julian_day_number(year, 3, 1) - 0.5
+    march1 = day_number(year, 3, 1) - 0.5
     lunations = math.floor((march1 - NEW_MOON_1900) / LUNATION) + 1
     new_moon = NEW_MOON_1900 + lunations * LUNATION
     if new_moon + 14 < equinox(year):
@@ -95,7 +135,7 @@ def easter(year):
     day = math.floor(new_moon + 0.5) + 14  # Julian day number
     while (day + 1) % 7 != 0:  # 0 is Sunday
         day += 1
-    return gregorian_date(day)
+    return date_in(year, day)
 
 
 def gregorian_easter(year):
@@ -121,22 +161,15 @@ JULIAN_FULL_MOONS = [36, 25, 44, 33, 22, 41, 30, 49, 38, 27, 46, 35, 24, 43, 32,
                      21, 40, 29, 48]
 
 
-def julian_calendar_day_number(year, month, day):
-    """Julian day number of a date of the Julian calendar."""
-    a = (14 - month) // 12
-    y = year + 4800 - a
-    m = month + 12 * a - 3
-    return day + (153 * m + 2) // 5 + 365 * y + y // 4 - 32083
-
-
 def orthodox_easter(year):
-    """Easter of the Orthodox churches, as a Gregorian (year, month, day):
-    the first Sunday after the paschal full moon of the Julian calendar."""
+    """Easter of the Orthodox churches, (year, month, day) in the calendar
+    of the year: the first Sunday after the paschal full moon of the Julian
+    calendar."""
     full_moon = JULIAN_FULL_MOONS[year % 19]
     day = julian_calendar_day_number(year, 3, 1) + full_moon - 1 + 1
     while (day + 1) % 7 != 0:  # 0 is Sunday
         day += 1
-    return gregorian_date(day)
+    return date_in(year, day)
 
 
 # Jerusalem's east longitude, 35 degrees 13' 47.1", as a fraction of a day.
@@ -155,7 +188,7 @@ def sky_easter(year):
     day = math.floor(local + 0.5) + 1  # the Julian day number after it
     while (day + 1) % 7 != 0:  # 0 is Sunday
         day += 1
-    return gregorian_date(day)
+    return date_in(year, day)
 
 
 def cell(date):
@@ -168,9 +201,9 @@ def cell(date):
 
 def compare_row(year):
     astronomical = easter(year)
-    sky = sky_easter(year)
+    sky = sky_easter(year) if 500 <= year <= 3000 else None
     western = (year,) + gregorian_easter(year) if year > 1582 else None
-    orthodox = orthodox_easter(year) if year > 1582 else None
+    orthodox = orthodox_easter(year) if year >= 326 else None
     row = f"{year:>11}"
     for date in (astronomical, sky, western, orthodox):
         row += "   " + cell(None if date is None else date[1:])
@@ -181,9 +214,10 @@ def compare_row(year):
 
 
 def csv_row(year):
-    """year,calendar,astronomical: the date in the row's year, Gregorian."""
+    """year,calendar,astronomical: the date in the row's year and calendar."""
     _, month, day = easter(year)
-    return f"{year:04d},Gregorian,{year:04d}-{month:02d}-{day:02d}"
+    calendar = "Julian" if year < FIRST_GREGORIAN_YEAR else "Gregorian"
+    return f"{year:04d},{calendar},{year:04d}-{month:02d}-{day:02d}"
 
 
 def main():

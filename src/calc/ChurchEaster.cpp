@@ -5,7 +5,7 @@
 
 std::optional<TCivilDate> GregorianEaster(const int& Year)
 {
-    if (Year < FirstChurchYear)
+    if (Year < FirstGregorianEasterYear)
         return std::nullopt;
     // Meeus' names; the quotients and remainders are of positive numbers.
     const std::int64_t Y = Year;
@@ -21,7 +21,7 @@ std::optional<TCivilDate> GregorianEaster(const int& Year)
 
 std::optional<TCivilDate> OrthodoxEaster(const int& Year)
 {
-    if (Year < FirstChurchYear)
+    if (Year < FirstJulianEasterYear)
         return std::nullopt;
     const std::int64_t Y = Year;
     const std::int64_t a = Y % 4, b = Y % 7, c = Y % 19;
@@ -29,6 +29,8 @@ std::optional<TCivilDate> OrthodoxEaster(const int& Year)
     const std::int64_t e = (2 * a + 4 * b - d + 34) % 7; // days on to the Sunday
     const std::int64_t n = d + e + 114;
     const int month = static_cast<int>(n / 31), day = static_cast<int>(n % 31 + 1);
+    if (YearCalendar(Year) == TCalendar::Julian)
+        return TCivilDate { Y, month, day };
     // The Gregorian calendar is ahead of the Julian by the leap days it has
     // dropped, Y / 100 - Y / 400 - 2 of them after February of year Y.  A
     // few weeks on are counted through the months; further on (far from the

@@ -28,10 +28,10 @@ TEasterDay EasterDayFrom(const int& Year, double start, TEquinox&& Equinox)
     TEasterDay r {};
     r.EQ = std::numeric_limits<double>::quiet_NaN();
 
-    r.Leap = PositiveMod(Year, 400) == 0 ? 1
-        : PositiveMod(Year, 100) == 0    ? 0
-        : PositiveMod(Year, 4) == 0      ? 1
-                                         : 0;
+    // The leap year and the weekday key of the year's own calendar, in which
+    // its 1 January and its equinox window are counted.
+    const TYearRules rules = YearRules(Year);
+    r.Leap = rules.Leap;
 
     // The first mean new moon after the end of February.  The lunation count
     // is floored: before 1900 it is negative, and truncation would land one
@@ -59,16 +59,8 @@ TEasterDay EasterDayFrom(const int& Year, double start, TEquinox&& Equinox)
     const double J1 = JulianDate(0, 0, 0, 1, 1, Year, 0, 0);
     r.D = static_cast<std::int64_t>(Floor(r.NM - J1)) + 1;
 
-    // Weekday key, from the year terms of Zeller's congruence (Chr. Zeller,
-    // Acta Mathematica 9, 1887): the days of the year congruent to 2 - w
-    // modulo 7 are Sundays.  Century and its quarter are floored, so that
-    // 100 c + y = Year for negative years too.
-    const std::int64_t c = FloorDiv(Year, 100);
-    const int y = PositiveMod(Year, 100);
-    std::int64_t w = FloorMod(y / 4 + y + FloorDiv(c, 4) - 2 * c, 7) + 1;
-    if (r.Leap == 1)
-        w -= 1;
-    r.E = FloorMod(2 - w - r.D, 7) + r.D + 14;
+    // The first Sunday on or after day D + 14.
+    r.E = FloorMod(2 - rules.SundayKey - r.D, 7) + r.D + 14;
     return r;
 }
 
@@ -91,7 +83,8 @@ TEasterDay EasterDayOfYearInRun(const int& Year)
 
 TCivilDate DateOfEasterDay(const int& Year, const TEasterDay& Day)
 {
-    // Days of a common year before each month, and after the last.
+    // Days of a common year before each month, and after the last; the
+    // months are those of both calendars, February's leap day the year's.
     static constexpr std::array<std::int64_t, 13> before
         = { 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365 };
     const auto daysBefore = [&](std::size_t month) { // month 0 .. 12
@@ -103,7 +96,8 @@ TCivilDate DateOfEasterDay(const int& Year, const TEasterDay& Day)
             ++month;
         return { Year, static_cast<int>(month + 1), static_cast<int>(Day.E - daysBefore(month)) };
     }
-    return CivilFromDays(DaysFromCivil(Year, 1, 1) + Day.E - 1);
+    const TCalendar calendar = YearCalendar(Year);
+    return CalendarDate(calendar, DaysFromDate(calendar, Year, 1, 1) + Day.E - 1);
 }
 
 TEasterDate EasterDate(const int& Year)

@@ -13,7 +13,7 @@
 struct TEasterDay {
     double EQ; // Julian date of the equinox sample, or NaN where not computed
     double NM; // Julian date of the mean new moon chosen
-    int Leap; // 1 in a Gregorian leap year, else 0
+    int Leap; // 1 in a leap year of the year's calendar (YearCalendar), else 0
     std::int64_t D; // day of the year (1 January = 1) on which NM falls
     std::int64_t E; // day of the year of Easter Sunday, counted from 1 January
 };
@@ -24,8 +24,10 @@ struct TEasterDay {
 //   Year    the year, astronomical numbering (1 BC is year 0)
 // Returns:
 //   the equinox sample EQ (Julian date), the mean new moon NM (Julian date),
-//   the Gregorian leap flag, the day of the year D on which NM falls, and
-//   the day of the year E of Easter Sunday (1 January = 1).
+//   the leap flag, the day of the year D on which NM falls, and the day of
+//   the year E of Easter Sunday (1 January = 1), all in the calendar of
+//   the year (YearCalendar: the Julian up to 1582, the Gregorian from
+//   1583).  Day E is a Sunday of that calendar.
 //
 // Notes:
 //   1. The vernal equinox is the hourly sample of the Sun's longitude just
@@ -35,10 +37,12 @@ struct TEasterDay {
 //      next one when its full moon, taken as 14 days later, falls before
 //      the equinox.  Easter is the first Sunday on or after the fourteenth
 //      day after the day of that new moon.
-//   2. Any 32-bit year is accepted; the Gregorian leap-year rule and
-//      weekdays are used for every year.  Far from 1900 the mean lunation
-//      drifts from the calendar and E leaves March and April, even the
-//      year itself; nothing is checked.
+//   2. Any 32-bit year is accepted.  The leap-year rule, the part of the
+//      year gone at the end of February and the weekday key are those of
+//      the year's calendar (YearRules), the calendar in which JulianDate
+//      counts its 1 January and its equinox window.  Far from 1900 the mean
+//      lunation drifts from the calendar and E leaves March and April, even
+//      the year itself; nothing is checked.
 //   3. The result depends on the year alone.
 // Reference: J. Meeus, Astronomical Formulae for Calculators, ch. 18 (the
 // Sun) and ch. 32 (the mean new moon).
@@ -53,20 +57,22 @@ TEasterDay EasterDayOfYearInRun(const int& Year);
 // above: counted through the months of the year where the day falls inside
 // it; a day of the year outside March and April (only far from 1900, where
 // the mean lunation drifts from the calendar) is given as the real date it
-// stands for, in the proleptic Gregorian calendar, which may lie in another
-// year.
+// stands for, counted on in the same calendar (YearCalendar(Year)), which
+// may lie in another year.
 TCivilDate DateOfEasterDay(const int& Year, const TEasterDay& Day);
 
 // A date as written in the table: day of the month and English month name.
 struct TEasterDate {
     int Day; // 1 .. 31
-    std::string_view Month; // "March" or "April" for 1 to 3823
+    std::string_view Month; // "March" or "April" for -24403 to 3823
 };
 
 // Easter Sunday of a year as a calendar date.
 //
 // Notes:
-//   1. A day of the year outside March and April (only far from 1900,
+//   1. The date is in the calendar of the year: the Julian up to 1582,
+//      the Gregorian from 1583 (YearCalendar).
+//   2. A day of the year outside March and April (only far from 1900,
 //      where the mean lunation drifts from the calendar) is given as the
-//      real date it stands for, in the proleptic Gregorian calendar.
+//      real date it stands for, counted on in the same calendar.
 TEasterDate EasterDate(const int& Year);

@@ -102,3 +102,9 @@ TCivilDate CalendarDate(TCalendar Calendar, std::int64_t Days)
 {
     return Calendar == TCalendar::Julian ? JulianCalendarDate(Days) : CivilFromDays(Days);
 }
+
+std::int64_t DaysFromDate(TCalendar Calendar, std::int64_t Year, int Month, int Day)
+{
+    return Calendar == TCalendar::Julian ? DaysFromJulian(Year, Month, Day)
+                                         : DaysFromCivil(Year, Month, Day);
+}

@@ -1,6 +1,6 @@
-// Calendar arithmetic: Julian dates, the proleptic Gregorian and the Julian
-// calendars as a day count and the months' names, and integer division
-// rounded down with its remainder.
+// Calendar arithmetic: Julian dates, the calendar of a year and its rules,
+// the proleptic Gregorian and the Julian calendars as a day count and the
+// months' names, and integer division rounded down with its remainder.
 #pragma once
 
 #include <array>
@@ -94,6 +94,59 @@ inline double JulianDate(const int& Hour, const int& Minute, const int& Daylight
     return JulianDay(Day, month, year) + F;
 }
 
+// The two calendars a date is written in.
+enum class TCalendar { Julian, Gregorian };
+
+// The first year counted in the Gregorian calendar, the first after the
+// reform of October 1582.  Every date of an earlier year that the Easter
+// rule meets (1 January, the equinox window, Easter itself) lies before
+// 5 October 1582, and JulianDate counts it in the Julian calendar; every
+// date from 1583 on, in the Gregorian.
+inline constexpr int FirstGregorianYear = 1583;
+
+// The calendar of a year's dates: the Julian before FirstGregorianYear, the
+// Gregorian from it.
+constexpr TCalendar YearCalendar(const int& Year)
+{
+    return Year < FirstGregorianYear ? TCalendar::Julian : TCalendar::Gregorian;
+}
+
+// A year's rules in its calendar, for counting its days from 1 January:
+// its leap day, which also sets February's length and the part of the year
+// gone at its end, and the weekday key.
+struct TYearRules {
+    // 1 in a leap year, else 0: in the Julian calendar every fourth year
+    // (year 0 and the negative years included, as JulianDate counts them);
+    // in the Gregorian, those of them that are not hundredth years, and
+    // every four-hundredth year.
+    int Leap;
+    // The weekday key w: the days of the year (1 January = 1) congruent to
+    // 2 - w modulo 7 are its Sundays.
+    int SundayKey;
+};
+
+// The rules of a year, in YearCalendar(Year).
+//
+// Notes:
+//   1. The key is made of the year terms of Zeller's congruence for the
+//      year's calendar, 1 added, the leap day taken off: with c the
+//      century and y the year of the century, floored so that 100 c + y is
+//      the year for negative years too, y + y/4 + c/4 - 2c in the
+//      Gregorian calendar and y + y/4 + 5 - c in the Julian, modulo 7.
+//   2. Inline, for the run that asks it of every year.
+// Reference: Chr. Zeller, "Kalender-Formeln", Acta Mathematica 9 (1887).
+constexpr TYearRules YearRules(const int& Year)
+{
+    const bool julian = YearCalendar(Year) == TCalendar::Julian;
+    const bool dropped = !julian && PositiveMod(Year, 100) == 0 && PositiveMod(Year, 400) != 0;
+    const int leap = PositiveMod(Year, 4) == 0 && !dropped ? 1 : 0;
+    const std::int64_t c = FloorDiv(Year, 100);
+    const int y = PositiveMod(Year, 100);
+    const std::int64_t centuryTerms = julian ? 5 - c : FloorDiv(c, 4) - 2 * c;
+    const auto key = static_cast<int>(FloorMod(y / 4 + y + centuryTerms, 7)) + 1 - leap;
+    return { leap, key };
+}
+
 // The English names of the months, January first.
 inline constexpr std::array<std::string_view, 12> MonthNames = { "January", "February", "March",
     "April", "May", "June", "July", "August", "September", "October", "November", "December" };
@@ -150,8 +203,14 @@ TCivilDate CivilFromDays(std::int64_t Days);
 std::int64_t DaysFromJulian(std::int64_t Year, int Month, int Day);
 TCivilDate JulianCalendarDate(std::int64_t Days);
 
-// The two calendars a date is written in.
-enum class TCalendar { Julian, Gregorian };
-
-// The date of a day count from 1970-01-01 in either calendar.
+// The date of a day count from 1970-01-01 in either calendar, and the day
+// count of a date of either (CivilFromDays and JulianCalendarDate, and
+// their inverses).
 TCivilDate CalendarDate(TCalendar Calendar, std::int64_t Days);
+std::int64_t DaysFromDate(TCalendar Calendar, std::int64_t Year, int Month, int Day);
+
+// A day count from 1970-01-01 as a date of the calendar of Year.
+inline TCivilDate YearCalendarDate(const int& Year, const std::int64_t& Days)
+{
+    return CalendarDate(YearCalendar(Year), Days);
+}

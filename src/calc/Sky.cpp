@@ -379,16 +379,6 @@ std::optional<TSkyEaster> SkyEaster(const int& Year)
     return sky;
 }
 
-TCalendar RowCalendar(const int& Year)
-{
-    return Year < FirstGregorianRowYear ? TCalendar::Julian : TCalendar::Gregorian;
-}
-
-TCivilDate RowDate(const int& Year, const std::int64_t& Days)
-{
-    return CalendarDate(RowCalendar(Year), Days);
-}
-
 std::string UTMinuteText(const double& JulianDateUT, TCalendar Calendar)
 {
     // Whole minutes from 1970-01-01 0 h, rounded half up: at a few million

@@ -21,10 +21,6 @@
 inline constexpr int FirstSkyYear = 500;
 inline constexpr int LastSkyYear = 3000;
 
-// The first year whose row is written in the Gregorian calendar, the first
-// Easter after the reform of October 1582; earlier rows are in the Julian.
-inline constexpr int FirstGregorianRowYear = 1583;
-
 // Jerusalem's east longitude, 35°13'47.1", as a fraction of a day: its
 // local mean time is UT + 2 h 20 min 55.14 s.
 inline constexpr double JerusalemLongitudeDays = (35.0 + 13.0 / 60 + 47.1 / 3600) / 360;
@@ -102,13 +98,6 @@ double DeltaTSigma(const double& DecimalYear);
 
 // The uncertainty of a year's instants (see SkyEaster, note 3).
 TSkyUncertainty SkyUncertainty(const int& Year);
-
-// The calendar a year's row is written in: the Julian before
-// FirstGregorianRowYear, the Gregorian from it.
-TCalendar RowCalendar(const int& Year);
-
-// A day count as a year's row shows it (in RowCalendar(Year)).
-TCivilDate RowDate(const int& Year, const std::int64_t& Days);
 
 // A Julian date in UT as "YYYY-MM-DDTHH:MMZ", rounded to the nearest
 // minute (half a minute up), the date in the given calendar; years below
