@@ -1,6 +1,7 @@
-// The tables a run writes, one type a table kind: the header, the row of a
-// year written into a buffer, and the bounds of a table's size.  The run
-// (TableRun.h) writes through a layout and knows nothing of its columns.
+// The tables a run writes: each kind a list of columns (TableColumns.h),
+// written as text or as CSV; a table's header, the row of a year written
+// into a buffer, and the bounds of a table's size.  The run (TableRun.h)
+// writes through a layout and knows nothing of its columns.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +24,8 @@ struct TYearRange {
 // alone, and never past year 2147483647.
 TYearRange YearsFrom(std::int32_t StartYear, std::int32_t YearCount);
 
-// Years in one chunk of a run, computed together on one thread, at the
-// most (TTableLayout::RowsPerChunk).
+// Years in one chunk of a run, computed together on one thread, where rows
+// are cheapest, and the most of any table (TTableLayout::RowsPerChunk).
 inline constexpr std::int32_t ChunkYears = 4096;
 
 // The fewest and the most bytes a table can take.
@@ -45,17 +46,11 @@ public:
     // The most bytes the row of any year takes, its CR LF included.
     virtual std::size_t RowMax() const = 0;
     // How many rows a thread of a run computes at a time, in the chunk
-    // that begins at year First: fewer where rows are dear, so that a short
-    // run goes on every core and a stop is seen soon.  At most
-    // MostRowsPerChunk.
-    virtual std::int32_t RowsPerChunk(std::int32_t /*First*/) const
-    {
-        return ChunkYears;
-    }
-    virtual std::int32_t MostRowsPerChunk() const
-    {
-        return ChunkYears;
-    }
+    // that begins at year First, by what its columns cost: fewer where rows
+    // are dear, so that a short run goes on every core and a stop is seen
+    // soon.  At most MostRowsPerChunk.
+    virtual std::int32_t RowsPerChunk(std::int32_t First) const = 0;
+    virtual std::int32_t MostRowsPerChunk() const = 0;
     // Writes the row of Year, ended by CR LF, at Out, which has room for
     // RowMax bytes (all of them the row's to use while it is written);
     // returns its length.  Computes the year's dates: safe to

@@ -265,26 +265,4 @@ TEST(DeltaT, ItsSigmaIsTheCanonsAndTheUncertaintyAddsTheSeries)
     EXPECT_NEAR(at2000.FullMoon, 18.3 / 3600 / 10.7 * 86400, 1);
 }
 
-TEST(UTMinuteText, RoundsToTheNearestMinuteInTheRowsCalendar)
-{
-    struct Case {
-        double jd;
-        TCalendar calendar;
-        const char* text;
-    } const cases[] = {
-        { 2451545.0, TCalendar::Gregorian, "2000-01-01T12:00Z" },
-        { 2451545.0, TCalendar::Julian, "1999-12-19T12:00Z" },
-        { 2299160.5, TCalendar::Gregorian, "1582-10-15T00:00Z" },
-        { 2299160.5, TCalendar::Julian, "1582-10-05T00:00Z" },
-        // 29 s past 12:00 stays, 31 s goes on; 23:59:40 is the next day.
-        { 2451545.0 + 29.0 / 86400, TCalendar::Gregorian, "2000-01-01T12:00Z" },
-        { 2451545.0 + 31.0 / 86400, TCalendar::Gregorian, "2000-01-01T12:01Z" },
-        { 2451544.5 - 20.0 / 86400, TCalendar::Gregorian, "2000-01-01T00:00Z" },
-        { 2086308.0, TCalendar::Julian, "1000-01-01T12:00Z" },
-        { 2816788.0, TCalendar::Gregorian, "3000-01-01T12:00Z" },
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(UTMinuteText(c.jd, c.calendar), c.text) << c.jd;
-}
-
 } // namespace

@@ -2,6 +2,7 @@
 // check uses, and the bounds that every table written keeps within.
 #include "TableLayout.h"
 #include "ScratchDir.h"
+#include "TableCells.h"
 #include "TableRun.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,45 @@ TEST(TableLayout, CompareChunksAreShortAmongTheSkysYears)
                 EXPECT_TRUE(rows >= 1024 || last == 499) << first << ": " << rows;
             }
         }
+    }
+}
+
+TEST(UTMinuteText, RoundsToTheNearestMinuteInTheRowsCalendar)
+{
+    struct Case {
+        double jd;
+        TCalendar calendar;
+        const char* text;
+    } const cases[] = {
+        { 2451545.0, TCalendar::Gregorian, "2000-01-01T12:00Z" },
+        { 2451545.0, TCalendar::Julian, "1999-12-19T12:00Z" },
+        { 2299160.5, TCalendar::Gregorian, "1582-10-15T00:00Z" },
+        { 2299160.5, TCalendar::Julian, "1582-10-05T00:00Z" },
+        // 29 s past 12:00 stays, 31 s goes on; 23:59:40 is the next day.
+        { 2451545.0 + 29.0 / 86400, TCalendar::Gregorian, "2000-01-01T12:00Z" },
+        { 2451545.0 + 31.0 / 86400, TCalendar::Gregorian, "2000-01-01T12:01Z" },
+        { 2451544.5 - 20.0 / 86400, TCalendar::Gregorian, "2000-01-01T00:00Z" },
+        { 2086308.0, TCalendar::Julian, "1000-01-01T12:00Z" },
+        { 2816788.0, TCalendar::Gregorian, "3000-01-01T12:00Z" },
+    };
+    for (const Case& c : cases) {
+        char text[TIsoYear::Most + 13];
+        EXPECT_EQ(std::string(text, UTMinuteText(c.jd, c.calendar, text)), c.text) << c.jd;
+    }
+}
+
+// A year as every CSV field and instant writes it, ISO 8601's way: four
+// digits at the least, a minus sign before the years before 0 and a plus
+// sign before those past 9999.
+TEST(IsoYear, FourDigitsAtTheLeastAndASignOutside0To9999)
+{
+    const std::pair<std::int64_t, const char*> cases[] = { { 0, "0000" }, { 7, "0007" },
+        { 999, "0999" }, { 2024, "2024" }, { 9999, "9999" }, { 10000, "+10000" }, { -1, "-0001" },
+        { -10000, "-10000" }, { INT32_MAX, "+2147483647" }, { INT32_MIN, "-2147483648" } };
+    for (const auto& [year, text] : cases) {
+        const TIsoYear iso(year);
+        char out[TIsoYear::Most];
+        EXPECT_EQ(std::string(out, iso.CopyTo(out)), text) << year;
     }
 }
 

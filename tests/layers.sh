@@ -24,7 +24,7 @@ layer_of() {
     platform/Forms.*) echo toolkit ;;
     platform/TextFileNative.h) echo platform-hooks ;;
     platform/*) echo platform ;;
-    TableLayout.* | TableRun.* | RunPace.*) echo table ;;
+    TableLayout.* | TableColumns.* | TableCells.* | TableRun.* | RunPace.*) echo table ;;
     CommandLine.*) echo cli ;;
     Lumak3Unit1Form.*) echo window ;;
     Lumak3.cpp) echo program ;;

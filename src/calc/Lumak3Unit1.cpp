@@ -11,11 +11,10 @@
 
 namespace {
 
-// Mean new moon of lunation 0 (Julian date), the mean synodic month in days,
-// and the mean lunations in a year, with lunation 0 in 1900.
+// Mean new moon of lunation 0 (Julian date), and the mean lunations in a
+// year, with lunation 0 in 1900 (the month: MeanSynodicMonth).
 // Reference: J. Meeus, Astronomical Formulae for Calculators, ch. 32.
 constexpr double NewMoon0 = 2415020.75933;
-constexpr double SynodicMonth = 29.53058868;
 constexpr double LunationsPerYear = 12.3685;
 constexpr int LunationYear0 = 1900;
 
@@ -41,7 +40,7 @@ TEasterDay EasterDayFrom(const int& Year, double start, TEquinox&& Equinox)
     const double f = partGone[r.Leap];
     const auto k
         = static_cast<std::int64_t>(Floor((Year + f - LunationYear0) * LunationsPerYear)) + 1;
-    r.NM = NewMoon0 + SynodicMonth * static_cast<double>(k);
+    r.NM = NewMoon0 + MeanSynodicMonth * static_cast<double>(k);
     // A new moon whose full moon falls before the equinox gives way to the
     // next.  The equinox sample is one of the window's, from start to
     // start + 7 days at the most: a full moon outside that span settles the
@@ -55,7 +54,7 @@ TEasterDay EasterDayFrom(const int& Year, double start, TEquinox&& Equinox)
         giveWay = fullMoon < r.EQ;
     }
     if (giveWay)
-        r.NM += SynodicMonth;
+        r.NM += MeanSynodicMonth;
     const double J1 = JulianDate(0, 0, 0, 1, 1, Year, 0, 0);
     r.D = static_cast<std::int64_t>(Floor(r.NM - J1)) + 1;
 

@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <string_view>
 
+// The mean synodic month, days, as the method counts lunations.
+// Reference: J. Meeus, Astronomical Formulae for Calculators, ch. 32.
+inline constexpr double MeanSynodicMonth = 29.53058868;
+
 // The working values of one year's computation.
 struct TEasterDay {
     double EQ; // Julian date of the equinox sample, or NaN where not computed

@@ -157,6 +157,9 @@ constexpr std::string_view MonthName(int Month)
     return MonthNames[static_cast<std::size_t>(Month - 1)];
 }
 
+// The Julian date of 1970-01-01 0 h, day 0 of the day counts below.
+inline constexpr double JulianDate1970 = 2440587.5;
+
 // Days from 1 January 1970 to a date of the proleptic Gregorian calendar
 // (the Gregorian rules applied to every year, astronomical year numbering).
 //

@@ -4,29 +4,24 @@
 #include "Sky.h"
 
 #include "Equinox.h"
+#include "Lumak3Unit1.h"
 
 #include <erfa.h>
 #include <erfam.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <initializer_list>
 
 namespace {
 
-// Julian date of 1970-01-01 0 h, day 0 of the day counts.
-constexpr double JulianDate1970 = 2440587.5;
 // Days in a Julian year and century.
 constexpr double DaysPerYear = 365.25;
 constexpr double DaysPerCentury = 36525;
-// Seconds in a day, and minutes.
+// Seconds in a day.
 constexpr double SecondsPerDay = 86400;
-constexpr std::int64_t MinutesPerDay = 1440;
-// The mean synodic month, days, and the elongation's mean pace, degrees a
-// day: for first guesses only.
-constexpr double SynodicMonth = 29.530589;
-constexpr double ElongationMeanPace = 360 / SynodicMonth;
+// The elongation's mean pace, degrees a day: for first guesses only.
+constexpr double ElongationMeanPace = 360 / MeanSynodicMonth;
 // The general precession in longitude, degrees a day (IAU 2006: 5028.80"
 // a century): longitudes of date move on by it.
 constexpr double PrecessionPace = 5028.80 / 3600 / DaysPerCentury;
@@ -180,7 +175,7 @@ double FullMoonAfter(const TEquinox& equinox, double after)
         const double full = Newton(exact, coarse, TimeTolerance);
         if (full > after)
             return full;
-        guess = full + SynodicMonth;
+        guess = full + MeanSynodicMonth;
     }
 }
 
@@ -377,21 +372,4 @@ std::optional<TSkyEaster> SkyEaster(const int& Year)
         = sky.FullMoonUT - sky.EquinoxUT < (u.Equinox + u.FullMoon) / SecondsPerDay;
     sky.Certain = !nearSundayMidnight && !nearEquinox;
     return sky;
-}
-
-std::string UTMinuteText(const double& JulianDateUT, TCalendar Calendar)
-{
-    // Whole minutes from 1970-01-01 0 h, rounded half up: at a few million
-    // days a double resolves some 5e-10 days, a small fraction of a minute.
-    const auto minutes = static_cast<std::int64_t>(
-        std::floor((JulianDateUT - JulianDate1970) * static_cast<double>(MinutesPerDay) + 0.5));
-    const std::int64_t days = FloorDiv(minutes, MinutesPerDay);
-    const std::int64_t ofDay = minutes - days * MinutesPerDay;
-    const TCivilDate date = CalendarDate(Calendar, days);
-    const auto hour = static_cast<unsigned>(ofDay / 60), minute = static_cast<unsigned>(ofDay % 60);
-    char text[64];
-    std::snprintf(text, sizeof text, "%s%04lld-%02d-%02dT%02u:%02uZ", date.Year < 0 ? "-" : "",
-        static_cast<long long>(date.Year < 0 ? -date.Year : date.Year), date.Month, date.Day, hour,
-        minute);
-    return text;
 }

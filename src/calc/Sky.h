@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 
 // The years served: 500 .. 3000, where the uncertainty can be stated.
 // ΔT's is Morrison and Stephenson's (their parabola holds from 1000 BCE)
@@ -98,8 +97,3 @@ double DeltaTSigma(const double& DecimalYear);
 
 // The uncertainty of a year's instants (see SkyEaster, note 3).
 TSkyUncertainty SkyUncertainty(const int& Year);
-
-// A Julian date in UT as "YYYY-MM-DDTHH:MMZ", rounded to the nearest
-// minute (half a minute up), the date in the given calendar; years below
-// 1000 are zero-padded to four digits, with a '-' before negative years.
-std::string UTMinuteText(const double& JulianDateUT, TCalendar Calendar);
