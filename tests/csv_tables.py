@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The tables as CSV, read back by Python's csv module, against the text
-tables of the same years: every row's dates are the same, across the
-calendars' change from 1582 to 1583 and at both ends of the 32-bit years.
+tables of the same years: a row for every year in both, and every row's
+dates the same, across the calendars' change from 1582 to 1583 and at both
+ends of the 32-bit years.
 
     csv_tables.py PROGRAM
 """
@@ -71,12 +72,20 @@ def expect_date(where, field, year, date):
         failures.append(f"{where}: {field!r}, not {want!r}")
 
 
+def expect_rows(what, first, count, text, rows):
+    """A row for every year from the first to the first plus the count, the
+    last year 2147483647 at the most, in both tables."""
+    want = min(first + count, 2**31 - 1) - first + 1
+    if len(text) != want or len(rows) != want:
+        failures.append(f"{what} {first} + {count}: {len(text)} text rows, {len(rows)} CSV rows,"
+                        f" not {want}")
+
+
 def check_ordinary(program, first, count):
     text = text_rows(run(program, "-f", str(first), "-n", str(count)))
     rows = csv_rows(run(program, "-f", str(first), "-n", str(count), "--format=csv"),
                     ["year", "calendar", "astronomical"])
-    if len(text) != len(rows):
-        failures.append(f"{first} + {count}: {len(text)} text rows, {len(rows)} CSV rows")
+    expect_rows("ordinary", first, count, text, rows)
     for line, row in zip(text, rows):
         year = int(line[6:].split()[0])
         if row["year"] != year_text(year):
@@ -95,6 +104,7 @@ def check_compare(program, first, count):
                         "--format=csv"),
                     ["year", "calendar", "astronomical", "sky", "sky_certain", "equinox",
                      "full_moon", "gregorian", "orthodox"])
+    expect_rows("compare", first, count, text, rows)
     for line, row in zip(text, rows):
         year = int(line[:11])
         cells = [line[14 + 15 * i:26 + 15 * i] for i in range(4)]
