@@ -7,7 +7,9 @@
 #   Documents folder, wherever it has been moved: the window's table goes
 #   there, and to the folder's new place once it is moved again after the
 #   install;
-# - a reinstall goes to the earlier install's folder (/D= at first);
+# - a reinstall goes to the earlier install's folder (/D= at first); one
+#   into another folder removes the earlier install of its scope first, and
+#   leaves a file of the user's in its folder and the other scope's install;
 # - /PATH puts the folder on the user's PATH, where "lumak3" is the console
 #   program, and the uninstall takes it off: it removes a Path value that
 #   the install made, and keeps the rest of one the user had; a PATH too
@@ -303,4 +305,51 @@ uninstall "$all" HKLM "$common"
 [[ "$(exported machine)" == "$machine_before" ]] ||
   fail "from a REG_SZ PATH ended by \";\", the uninstall left the machine's: $(typed_path machine)"
 set_path machine REG_EXPAND_SZ "$machine_path"
+
+# A reinstall into another folder first removes the earlier install of its
+# scope, so that one install is left, listed, with its uninstaller: the
+# earlier one's files, shortcut, PATH entry (the PATH stays chosen, as for a
+# reinstall in place) and uninstaller go, and its folder with them unless
+# something of the user's is in it, which stays. The install of the other
+# scope stays as it is; each way round. (With Wine's administrator rights:
+# an all-users install is removed so only from an elevated installer.)
+first='C:\Custom'
+other='C:\Other'
+shared='C:\Shared'
+set_user_path "$mine"
+bounded "the install into $first" "$wine" "$setup" /S /PATH "/D=$first" || fail "the install into $first: status $?"
+bounded "the install for all users" "$wine" "$setup" /S /AllUsers /PATH || fail "/AllUsers: status $?"
+echo "the user's own" >"$(unix_path "$first")/notes.txt"
+bounded "the reinstall into $other" "$wine" "$setup" /S "/D=$other" || fail "the reinstall into $other: status $?"
+left=$(ls -A "$(unix_path "$first")" | tr '\n' ' ')
+[[ $left == "notes.txt " ]] || fail "the reinstall into $other left in $first: $left"
+expect_installed "$(unix_path "$other")"
+expect_entry HKCU "$other" /CurrentUser
+[[ "$(user_path)" == "$mine;$other" ]] || fail "after the reinstall into $other, the user's PATH: $(user_path)"
+link=$(strings -el "$shortcut")
+if ! grep -qxiF "$other\\Lumak3.exe" <<<"$link" || grep -qiF "${first##*\\}" <<<"$link"; then
+  fail "after the reinstall into $other, the shortcut: $(tr '\n' ' ' <<<"$link")"
+fi
+expect_installed "$(unix_path "$all")"
+expect_entry HKLM "$all" /AllUsers
+[[ -f "$common" ]] || fail "the reinstall into $other took the shortcut of all users"
+[[ "$(path_value machine)" == "$machine_path;$all" ]] || fail "the reinstall into $other: the machine's PATH: $(path_value machine)"
+bounded "the reinstall for all users into $shared" "$wine" "$setup" /S /AllUsers "/D=$shared" ||
+  fail "the reinstall for all users into $shared: status $?"
+[[ ! -e "$(unix_path "$all")" ]] ||
+  fail "the reinstall into $shared left $all: $(ls -A "$(unix_path "$all")" | tr '\n' ' ')"
+expect_installed "$(unix_path "$shared")"
+expect_entry HKLM "$shared" /AllUsers
+[[ "$(path_value machine)" == "$machine_path;$shared" ]] || fail "after the reinstall into $shared, the machine's PATH: $(path_value machine)"
+grep -qxiF "$shared\\Lumak3.exe" <<<"$(strings -el "$common")" ||
+  fail "after the reinstall into $shared, the shortcut of all users: $(strings -el "$common" | tr '\n' ' ')"
+expect_installed "$(unix_path "$other")"
+expect_entry HKCU "$other" /CurrentUser
+[[ -f "$shortcut" ]] || fail "the reinstall into $shared took the user's shortcut"
+[[ "$(user_path)" == "$mine;$other" ]] || fail "the reinstall into $shared changed the user's PATH: $(user_path)"
+uninstall "$shared" HKLM "$common"
+[[ "$(path_value machine)" == "$machine_path" ]] || fail "the uninstall left the machine's PATH: $(path_value machine)"
+uninstall "$other" HKCU "$shortcut"
+[[ "$(user_path)" == "$mine" ]] || fail "the uninstall made the user's PATH: $(user_path)"
+[[ -f "$(unix_path "$first")/notes.txt" ]] || fail "the user's own file in $first has gone"
 echo "1 passed, 0 failed"

@@ -27,7 +27,8 @@ SetCompressor /SOLID lzma
 !define MULTIUSER_INSTALLMODE_COMMANDLINE
 !define MULTIUSER_INSTALLMODE_DEFAULT_CURRENTUSER
 !define MULTIUSER_INSTALLMODE_INSTDIR "Lumak3"
-; A reinstall or an upgrade goes where the earlier install went.
+; A reinstall or an upgrade goes where the earlier install went; one into
+; another folder removes the earlier install of its scope first.
 !define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_KEY "${UNINSTALL_KEY}"
 !define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_VALUENAME "InstallLocation"
 !include MultiUser.nsh
@@ -195,12 +196,43 @@ Var Folder
     !insertmacro ChangedEnvironment
   FunctionEnd
 !macroend
+!insertmacro TakeOffPath ""
 !insertmacro TakeOffPath "un."
 
 ; The install mode, written beside the uninstaller, so that it removes the
 ; install it belongs to however it is started: from Settings, with or without
 ; /AllUsers, or from its folder.
 !define INSTALL_MODE_FILE "Uninstall.ini"
+
+; Removes the install in $Folder whose entry is under SHCTX: its PATH entry,
+; its shortcut, the files it installed, its folder where nothing else is
+; left in it, and its entry. The uninstall, and a reinstall into another
+; folder (before it installs), so that one install of a scope is left.
+!macro RemoveInstall UN
+  Function ${UN}RemoveInstall
+    ReadRegDWORD $R3 SHCTX "${UNINSTALL_KEY}" "OnPath"
+    ${IfThen} $R3 == 1 ${|} Call ${UN}TakeOffPath ${|}
+    Delete "$SMPROGRAMS\Lumak3.lnk"
+    Delete "$Folder\Lumak3.exe"
+    Delete "$Folder\lumak3.com"
+    Delete "$Folder\LICENSE.txt"
+    Delete "$Folder\Uninstall.exe"
+    Delete "$Folder\${INSTALL_MODE_FILE}"
+    RMDir "$Folder"
+    DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  FunctionEnd
+!macroend
+!insertmacro RemoveInstall ""
+!insertmacro RemoveInstall "un."
+; The folder without a backslash at its end, to compare two.
+!macro WithoutEndingBackslash OUT IN
+  StrCpy ${OUT} ${IN} "" -1
+  ${If} ${OUT} == "\"
+    StrCpy ${OUT} ${IN} -1
+  ${Else}
+    StrCpy ${OUT} ${IN}
+  ${EndIf}
+!macroend
 
 Function un.onInit
   ; (The uninstaller's own folder; the modes below put the folder of their
@@ -233,6 +265,17 @@ Section "Lumak3" SecProgram
   !if ${ARCH} == x64
     SetRegView 64
   !endif
+  ; An earlier install of this scope in another folder is removed first:
+  ; left, it would stay with its uninstaller but without its entry, which
+  ; this install takes. (One in this folder is upgraded in place.)
+  ReadRegStr $Folder SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+  !insertmacro WithoutEndingBackslash $R0 $Folder
+  !insertmacro WithoutEndingBackslash $R1 $INSTDIR
+  ${If} $Folder != ""
+  ${AndIf} $R0 != $R1
+    DetailPrint "Removing the earlier install in $Folder"
+    Call RemoveInstall
+  ${EndIf}
   SetOutPath "$INSTDIR"
   File "/oname=Lumak3.exe" "${WINDOW_EXE}"
   File "/oname=lumak3.com" "${CONSOLE_EXE}"
@@ -342,6 +385,11 @@ Function .onInit
   ${IfNot} ${Errors}
     SectionSetFlags ${SecPath} ${SF_SELECTED}
   ${EndIf}
+  ; An earlier install of this scope on the PATH: the PATH is chosen again,
+  ; so that a reinstall into another folder keeps lumak3 on it, as one in
+  ; place does.
+  ReadRegDWORD $R1 SHCTX "${UNINSTALL_KEY}" "OnPath"
+  ${IfThen} $R1 == 1 ${|} SectionSetFlags ${SecPath} ${SF_SELECTED} ${|}
 FunctionEnd
 
 Section "Uninstall"
@@ -349,14 +397,5 @@ Section "Uninstall"
     SetRegView 64
   !endif
   StrCpy $Folder $INSTDIR
-  ReadRegDWORD $R3 SHCTX "${UNINSTALL_KEY}" "OnPath"
-  ${IfThen} $R3 == 1 ${|} Call un.TakeOffPath ${|}
-  Delete "$SMPROGRAMS\Lumak3.lnk"
-  Delete "$INSTDIR\Lumak3.exe"
-  Delete "$INSTDIR\lumak3.com"
-  Delete "$INSTDIR\LICENSE.txt"
-  Delete "$INSTDIR\Uninstall.exe"
-  Delete "$INSTDIR\${INSTALL_MODE_FILE}"
-  RMDir "$INSTDIR"
-  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  Call un.RemoveInstall
 SectionEnd
