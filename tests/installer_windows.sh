@@ -7,12 +7,16 @@
 #   Documents folder, wherever it has been moved: the window's table goes
 #   there, and to the folder's new place once it is moved again after the
 #   install;
-# - a reinstall goes to the earlier install's folder (/D= at first);
+# - a reinstall goes to the earlier install's folder (/D= at first); one
+#   into another folder removes the earlier install of its scope first, and
+#   leaves a file of the user's in its folder and the other scope's install;
 # - /PATH puts the folder on the user's PATH, where "lumak3" is the console
 #   program, and the uninstall takes it off: it removes a Path value that
 #   the install made, and keeps the rest of one the user had; a PATH too
 #   long for NSIS's strings, or one that would become so, is left as it is
-#   by the install and by the uninstall;
+#   by the install and by the uninstall; the user's and the machine's Path
+#   keep their type (REG_SZ or REG_EXPAND_SZ) and gain no empty entry, and
+#   the uninstall gives back the value as it was, byte for byte;
 # - /AllUsers installs into Program Files, under HKLM, for every user,
 #   beside a user's own install;
 # - a silent uninstall removes each, and leaves nothing: each uninstaller
@@ -84,6 +88,26 @@ path_value() { # [machine]
 user_path() { path_value || true; }
 set_user_path() {
   must "reg add Path" "$wine" reg add "$user_environment" /v Path /t REG_EXPAND_SZ /d "$1" /f >/dev/null
+}
+# The Path value's type and text ("REG_SZ C:\Mine"), or nothing without one.
+typed_path() { # [machine]
+  local key=$user_environment
+  [[ ${1:-} == machine ]] && key=$machine_environment
+  bounded "reg query" "$wine" reg query "$key" /v Path 2>/dev/null | tr -d '\r' |
+    sed -n 's/^ *Path \{4\}\(REG_[A-Z_]*\) \{4\}/\1 /Ip' || true
+}
+set_path() { # user|machine, type, text
+  local key=$user_environment
+  [[ $1 == machine ]] && key=$machine_environment
+  must "reg add Path" "$wine" reg add "$key" /v Path /t "$2" /d "$3" /f >/dev/null
+}
+# The environment key as reg export writes it: each value's name, type and
+# bytes.
+exported() { # [machine]
+  local key=$user_environment
+  [[ ${1:-} == machine ]] && key=$machine_environment
+  must "reg export" "$wine" reg export "$key" 'C:\environment.reg' /y >/dev/null
+  iconv -f UTF-16 -t UTF-8 "$WINEPREFIX/drive_c/environment.reg" | tr -d '\r'
 }
 version=$(sed -n 's/^project(Lumak3 VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 
@@ -213,11 +237,43 @@ for case in "long999 long999 - long999" "long1100 long1100 - long1100" \
     fail "from the PATH $before, made $grown, the uninstall made: $(user_path)"
 done
 
+# The PATH keeps its type, REG_SZ or REG_EXPAND_SZ, and gains no empty
+# entry, however the user's value ends (";" or not, or empty); the uninstall
+# gives it back exactly, in the bytes and the type that reg export shows. A
+# value that the install makes is REG_EXPAND_SZ, as Windows makes one, and
+# goes with the uninstall. (Wine's registry keeps the types as reg.exe
+# writes them, as Windows' does; Windows' own editor of the variables is
+# not tried.)
+declare -A texts=([mine]=$mine [mine_on]="$mine;$programs" [mine_ended]="$mine;"
+  [expanding]='%USERPROFILE%\bin;' [expanding_on]="%USERPROFILE%\\bin;$programs"
+  [gap]="$mine;;C:\\Two" [gap_on]="$mine;;C:\\Two;$programs" [empty]='' [programs]=$programs)
+# The user's Path before the install (its type and text, - for none), and
+# while installed.
+for case in "REG_SZ mine REG_SZ mine_on" "REG_SZ mine_ended REG_SZ mine_on" \
+            "REG_EXPAND_SZ expanding REG_EXPAND_SZ expanding_on" "REG_SZ gap REG_SZ gap_on" \
+            "REG_SZ empty REG_SZ programs" "REG_EXPAND_SZ empty REG_EXPAND_SZ programs" \
+            "- - REG_EXPAND_SZ programs"; do
+  read -r type text installed_type installed <<<"$case"
+  if [[ $type == - ]]; then
+    bounded "reg delete" "$wine" reg delete "$user_environment" /v Path /f >/dev/null 2>&1 || true
+  else
+    set_path user "$type" "${texts[$text]}"
+  fi
+  before=$(exported)
+  bounded "the install with /PATH" "$wine" "$setup" /S /PATH || fail "/PATH: status $?"
+  [[ "$(typed_path)" == "$installed_type ${texts[$installed]}" ]] ||
+    fail "from the $type Path \"${texts[$text]}\", the install made: $(typed_path)"
+  uninstall "$programs" HKCU "$shortcut"
+  [[ "$(exported)" == "$before" ]] ||
+    fail "from the $type Path \"${texts[$text]}\", the uninstall made: $(typed_path)"
+done
+
 # For all users, with the machine's PATH, beside an install of a user who
 # has a PATH of their own; each uninstaller started from its folder without
 # a switch removes its own install and no more.
 set_user_path "$mine"
 machine_path=$(path_value machine) || fail "no PATH of the machine's"
+machine_before=$(exported machine)
 bounded "the install for the user" "$wine" "$setup" /S /PATH || fail "the install: status $?"
 bounded "the install for all users" "$wine" "$setup" /S /AllUsers /PATH || fail "/AllUsers: status $?"
 all=$(windows_path '%ProgramFiles%')\\Lumak3
@@ -226,12 +282,74 @@ expect_entry HKLM "$all" /AllUsers
 common=$(unix_path "$(windows_path '%ProgramData%')\\Microsoft\\Windows\\Start Menu\\Programs\\Lumak3.lnk")
 [[ -f "$common" ]] || fail "no shortcut in the Start menu of all users"
 [[ "$(path_value machine)" == "$machine_path;$all" ]] || fail "the machine's PATH: $(path_value machine)"
+[[ "$(typed_path machine)" == "REG_EXPAND_SZ $machine_path;$all" ]] || fail "the machine's PATH: $(typed_path machine)"
 uninstall "$all" HKLM "$common"
 [[ "$(path_value machine)" == "$machine_path" ]] || fail "the uninstall left the machine's PATH: $(path_value machine)"
+[[ "$(exported machine)" == "$machine_before" ]] || fail "the uninstall left the machine's PATH: $(typed_path machine)"
 expect_installed "$(unix_path "$programs")"
 expect_entry HKCU "$programs" /CurrentUser
 [[ -f "$shortcut" ]] || fail "the uninstall for all users took the user's shortcut"
 [[ "$(user_path)" == "${paths[mine_on]}" ]] || fail "the uninstall for all users changed the user's PATH: $(user_path)"
 uninstall "$programs" HKCU "$shortcut"
 [[ "$(user_path)" == "$mine" ]] || fail "the uninstall made the user's PATH: $(user_path)"
+
+# The machine's PATH keeps its type alike: as REG_SZ (with its entries
+# expanded, as Windows would then need them), ended by ";".
+system_root=$(windows_path '%SystemRoot%')
+expanded=${machine_path//%SystemRoot%/"$system_root"}
+set_path machine REG_SZ "$expanded;"
+machine_before=$(exported machine)
+bounded "the install for all users" "$wine" "$setup" /S /AllUsers /PATH || fail "/AllUsers: status $?"
+[[ "$(typed_path machine)" == "REG_SZ $expanded;$all" ]] || fail "from a REG_SZ PATH ended by \";\", the machine's: $(typed_path machine)"
+uninstall "$all" HKLM "$common"
+[[ "$(exported machine)" == "$machine_before" ]] ||
+  fail "from a REG_SZ PATH ended by \";\", the uninstall left the machine's: $(typed_path machine)"
+set_path machine REG_EXPAND_SZ "$machine_path"
+
+# A reinstall into another folder first removes the earlier install of its
+# scope, so that one install is left, listed, with its uninstaller: the
+# earlier one's files, shortcut, PATH entry (the PATH stays chosen, as for a
+# reinstall in place) and uninstaller go, and its folder with them unless
+# something of the user's is in it, which stays. The install of the other
+# scope stays as it is; each way round. (With Wine's administrator rights:
+# an all-users install is removed so only from an elevated installer.)
+first='C:\Custom'
+other='C:\Other'
+shared='C:\Shared'
+set_user_path "$mine"
+bounded "the install into $first" "$wine" "$setup" /S /PATH "/D=$first" || fail "the install into $first: status $?"
+bounded "the install for all users" "$wine" "$setup" /S /AllUsers /PATH || fail "/AllUsers: status $?"
+echo "the user's own" >"$(unix_path "$first")/notes.txt"
+bounded "the reinstall into $other" "$wine" "$setup" /S "/D=$other" || fail "the reinstall into $other: status $?"
+left=$(ls -A "$(unix_path "$first")" | tr '\n' ' ')
+[[ $left == "notes.txt " ]] || fail "the reinstall into $other left in $first: $left"
+expect_installed "$(unix_path "$other")"
+expect_entry HKCU "$other" /CurrentUser
+[[ "$(user_path)" == "$mine;$other" ]] || fail "after the reinstall into $other, the user's PATH: $(user_path)"
+link=$(strings -el "$shortcut")
+if ! grep -qxiF "$other\\Lumak3.exe" <<<"$link" || grep -qiF "${first##*\\}" <<<"$link"; then
+  fail "after the reinstall into $other, the shortcut: $(tr '\n' ' ' <<<"$link")"
+fi
+expect_installed "$(unix_path "$all")"
+expect_entry HKLM "$all" /AllUsers
+[[ -f "$common" ]] || fail "the reinstall into $other took the shortcut of all users"
+[[ "$(path_value machine)" == "$machine_path;$all" ]] || fail "the reinstall into $other: the machine's PATH: $(path_value machine)"
+bounded "the reinstall for all users into $shared" "$wine" "$setup" /S /AllUsers "/D=$shared" ||
+  fail "the reinstall for all users into $shared: status $?"
+[[ ! -e "$(unix_path "$all")" ]] ||
+  fail "the reinstall into $shared left $all: $(ls -A "$(unix_path "$all")" | tr '\n' ' ')"
+expect_installed "$(unix_path "$shared")"
+expect_entry HKLM "$shared" /AllUsers
+[[ "$(path_value machine)" == "$machine_path;$shared" ]] || fail "after the reinstall into $shared, the machine's PATH: $(path_value machine)"
+grep -qxiF "$shared\\Lumak3.exe" <<<"$(strings -el "$common")" ||
+  fail "after the reinstall into $shared, the shortcut of all users: $(strings -el "$common" | tr '\n' ' ')"
+expect_installed "$(unix_path "$other")"
+expect_entry HKCU "$other" /CurrentUser
+[[ -f "$shortcut" ]] || fail "the reinstall into $shared took the user's shortcut"
+[[ "$(user_path)" == "$mine;$other" ]] || fail "the reinstall into $shared changed the user's PATH: $(user_path)"
+uninstall "$shared" HKLM "$common"
+[[ "$(path_value machine)" == "$machine_path" ]] || fail "the uninstall left the machine's PATH: $(path_value machine)"
+uninstall "$other" HKCU "$shortcut"
+[[ "$(user_path)" == "$mine" ]] || fail "the uninstall made the user's PATH: $(user_path)"
+[[ -f "$(unix_path "$first")/notes.txt" ]] || fail "the user's own file in $first has gone"
 echo "1 passed, 0 failed"

@@ -2,7 +2,8 @@
 ; window program Lumak3.exe, the console program lumak3.com and the licence,
 ; a Start-menu shortcut "Lumak3" that starts the window in the user's
 ; Documents folder (the table goes to the working directory), optionally the
-; install folder on the PATH, and an uninstaller registered with Windows,
+; install folder on the PATH (in the Path value's own type, which the
+; uninstall gives back as it was), and an uninstaller registered with Windows,
 ; which removes the install it belongs to (its mode in Uninstall.ini).
 ; Installs for the current user by default, without administrator rights,
 ; into %LOCALAPPDATA%\Programs\Lumak3 and under HKCU; for all users (Program
@@ -26,7 +27,8 @@ SetCompressor /SOLID lzma
 !define MULTIUSER_INSTALLMODE_COMMANDLINE
 !define MULTIUSER_INSTALLMODE_DEFAULT_CURRENTUSER
 !define MULTIUSER_INSTALLMODE_INSTDIR "Lumak3"
-; A reinstall or an upgrade goes where the earlier install went.
+; A reinstall or an upgrade goes where the earlier install went; one into
+; another folder removes the earlier install of its scope first.
 !define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_KEY "${UNINSTALL_KEY}"
 !define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_VALUENAME "InstallLocation"
 !include MultiUser.nsh
@@ -34,6 +36,7 @@ SetCompressor /SOLID lzma
 !include FileFunc.nsh
 !include LogicLib.nsh
 !include Sections.nsh
+!include WinCore.nsh
 !include WinMessages.nsh
 !include WordFunc.nsh
 
@@ -77,31 +80,159 @@ Var Environment
 !macro ChangedEnvironment
   SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
 !macroend
-; $R4: 1 where the environment key has a Path value, readable or not:
-; ReadRegStr fails alike for none and for one longer than NSIS's strings
-; (1023 characters), which must not be taken for none.
-!macro PathExists UN
-  Function ${UN}PathExists
-    StrCpy $R4 0
-    StrCpy $R5 0
-    ${Do}
-      EnumRegValue $R6 SHCTX $Environment $R5
-      ${IfThen} $R6 == "" ${|} ${Break} ${|}
-      ${If} $R6 == "Path"
-        StrCpy $R4 1
-        ${Break}
-      ${EndIf}
-      IntOp $R5 $R5 + 1
-    ${Loop}
+; $PathType: the type of the Path value under the environment key, REG_SZ
+; (1), REG_EXPAND_SZ (2) or another, or "" where there is none. ReadRegStr
+; reads both text types and says neither, and fails alike for none, for one
+; of another type and for one longer than NSIS's strings (1023 characters).
+; (Neither key is redirected for the x86 installer, so the default view.)
+!define /ifndef KEY_QUERY_VALUE 0x0001
+Var PathType
+!macro PathType UN
+  Function ${UN}PathType
+    Push $0
+    Push $1
+    Push $2
+    ${If} $MultiUser.InstallMode == "AllUsers"
+      StrCpy $0 ${HKEY_LOCAL_MACHINE}
+    ${Else}
+      StrCpy $0 ${HKEY_CURRENT_USER}
+    ${EndIf}
+    StrCpy $PathType ""
+    System::Call 'advapi32::RegOpenKeyExW(p r0, w "$Environment", i 0, i ${KEY_QUERY_VALUE}, *p .r1) i .r2'
+    ${If} $2 == 0
+      System::Call 'advapi32::RegQueryValueExW(p r1, w "Path", p 0, *i .r0, p 0, p 0) i .r2'
+      ${IfThen} $2 == 0 ${|} StrCpy $PathType $0 ${|}
+      System::Call 'advapi32::RegCloseKey(p r1)'
+    ${EndIf}
+    Pop $2
+    Pop $1
+    Pop $0
   FunctionEnd
 !macroend
-!insertmacro PathExists ""
-!insertmacro PathExists "un."
+!insertmacro PathType ""
+!insertmacro PathType "un."
+; Writes $R0 as the Path value, in the type in $PathType (REG_SZ or
+; REG_EXPAND_SZ): a value keeps its type, and so whether its entries are
+; expanded.
+!macro WritePath
+  ${If} $PathType == ${REG_SZ}
+    WriteRegStr SHCTX $Environment "Path" $R0
+  ${Else}
+    WriteRegExpandStr SHCTX $Environment "Path" $R0
+  ${EndIf}
+!macroend
+; Where the Path value is left alone, the details say why.
+!macro PathLeftAlone WHAT
+  ${If} $PathType == ${REG_SZ}
+  ${OrIf} $PathType == ${REG_EXPAND_SZ}
+    DetailPrint "The PATH is too long to be changed here: ${WHAT} yourself."
+  ${Else}
+    DetailPrint "The PATH is not text (registry type $PathType) and is not changed here: ${WHAT} yourself."
+  ${EndIf}
+!macroend
+
+; Takes the folder $Folder off the Path value that its install added it to
+; (the install's entry says how), and gives the value back as it was: what
+; the install added, where it is still at the end, else the folder's entry
+; wherever it stands. The value keeps its type, and one the install made
+; and left empty is removed.
+Var Folder
+!macro TakeOffPath UN
+  Function ${UN}TakeOffPath
+    !insertmacro EnvironmentKey
+    Call ${UN}PathType
+    ClearErrors
+    ReadRegStr $R0 SHCTX $Environment "Path"
+    ${If} ${Errors}
+      ; (None is left alone too: nothing to take off.)
+      ${If} $PathType != ""
+        !insertmacro PathLeftAlone "take $Folder off it"
+      ${EndIf}
+      Return
+    ${EndIf}
+    StrLen $R1 $R0
+    IntOp $R1 $R1 + 2 ; (with the two semicolons put around it below)
+    ${If} $R1 >= ${NSIS_MAX_STRLEN}
+      ; Grown past NSIS's strings since the install: not cut.
+      !insertmacro PathLeftAlone "take $Folder off it"
+      Return
+    ${EndIf}
+    StrCpy $R5 $R0
+    ReadRegStr $R1 SHCTX "${UNINSTALL_KEY}" "PathAdded"
+    StrLen $R2 $R1
+    IntOp $R2 0 - $R2
+    StrCpy $R3 $R0 "" $R2 ; (its end, as long as what was added)
+    StrCpy $R4 $R0 $R2 ; (the rest)
+    ; What was added is a whole entry still: after a ";" of its own or of
+    ; the rest, or alone.
+    StrCpy $R6 0
+    ${If} $R1 != ""
+    ${AndIf} $R3 == $R1
+      StrCpy $R3 $R1 1
+      StrCpy $R7 $R4 "" -1
+      ${If} $R3 == ";"
+      ${OrIf} $R7 == ";"
+      ${OrIf} $R4 == ""
+        StrCpy $R6 1
+      ${EndIf}
+    ${EndIf}
+    ${If} $R6 == 1
+      StrCpy $R0 $R4
+    ${Else}
+      ; (Also an install made before the entry said what it added.)
+      ${WordReplace} ";$R0;" ";$Folder;" ";" "+" $R0
+      ; Without the two semicolons put around it.
+      StrCpy $R0 $R0 "" 1
+      StrCpy $R0 $R0 -1
+    ${EndIf}
+    ${IfThen} $R0 S== $R5 ${|} Return ${|} ; (not on it)
+    ReadRegDWORD $R3 SHCTX "${UNINSTALL_KEY}" "PathMade"
+    ${If} $R0 == ""
+    ${AndIf} $R3 == 1
+      DeleteRegValue SHCTX $Environment "Path"
+    ${Else}
+      !insertmacro WritePath
+    ${EndIf}
+    !insertmacro ChangedEnvironment
+  FunctionEnd
+!macroend
+!insertmacro TakeOffPath ""
+!insertmacro TakeOffPath "un."
 
 ; The install mode, written beside the uninstaller, so that it removes the
 ; install it belongs to however it is started: from Settings, with or without
 ; /AllUsers, or from its folder.
 !define INSTALL_MODE_FILE "Uninstall.ini"
+
+; Removes the install in $Folder whose entry is under SHCTX: its PATH entry,
+; its shortcut, the files it installed, its folder where nothing else is
+; left in it, and its entry. The uninstall, and a reinstall into another
+; folder (before it installs), so that one install of a scope is left.
+!macro RemoveInstall UN
+  Function ${UN}RemoveInstall
+    ReadRegDWORD $R3 SHCTX "${UNINSTALL_KEY}" "OnPath"
+    ${IfThen} $R3 == 1 ${|} Call ${UN}TakeOffPath ${|}
+    Delete "$SMPROGRAMS\Lumak3.lnk"
+    Delete "$Folder\Lumak3.exe"
+    Delete "$Folder\lumak3.com"
+    Delete "$Folder\LICENSE.txt"
+    Delete "$Folder\Uninstall.exe"
+    Delete "$Folder\${INSTALL_MODE_FILE}"
+    RMDir "$Folder"
+    DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  FunctionEnd
+!macroend
+!insertmacro RemoveInstall ""
+!insertmacro RemoveInstall "un."
+; The folder without a backslash at its end, to compare two.
+!macro WithoutEndingBackslash OUT IN
+  StrCpy ${OUT} ${IN} "" -1
+  ${If} ${OUT} == "\"
+    StrCpy ${OUT} ${IN} -1
+  ${Else}
+    StrCpy ${OUT} ${IN}
+  ${EndIf}
+!macroend
 
 Function un.onInit
   ; (The uninstaller's own folder; the modes below put the folder of their
@@ -134,6 +265,17 @@ Section "Lumak3" SecProgram
   !if ${ARCH} == x64
     SetRegView 64
   !endif
+  ; An earlier install of this scope in another folder is removed first:
+  ; left, it would stay with its uninstaller but without its entry, which
+  ; this install takes. (One in this folder is upgraded in place.)
+  ReadRegStr $Folder SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+  !insertmacro WithoutEndingBackslash $R0 $Folder
+  !insertmacro WithoutEndingBackslash $R1 $INSTDIR
+  ${If} $Folder != ""
+  ${AndIf} $R0 != $R1
+    DetailPrint "Removing the earlier install in $Folder"
+    Call RemoveInstall
+  ${EndIf}
   SetOutPath "$INSTDIR"
   File "/oname=Lumak3.exe" "${WINDOW_EXE}"
   File "/oname=lumak3.com" "${CONSOLE_EXE}"
@@ -169,13 +311,19 @@ SectionEnd
 
 Section /o "lumak3 on the PATH (for scripts)" SecPath
   !insertmacro EnvironmentKey
+  Call PathType
+  StrCpy $R4 0 ; (1: left alone)
+  StrCpy $R7 0 ; (1: the value is made here)
   ClearErrors
   ReadRegStr $R0 SHCTX $Environment "Path"
-  StrCpy $R4 0
-  StrCpy $R7 0
   ${If} ${Errors}
-    Call PathExists
-    IntOp $R7 1 - $R4 ; (none: the value is made here)
+    ${If} $PathType == ""
+      StrCpy $R7 1
+      ; Windows' own type for a Path value.
+      StrCpy $PathType ${REG_EXPAND_SZ}
+    ${Else}
+      StrCpy $R4 1
+    ${EndIf}
   ${EndIf}
   ; NSIS strings hold 1023 characters: a PATH that is longer, or would be
   ; with the folder, is left alone rather than cut or replaced.
@@ -185,18 +333,26 @@ Section /o "lumak3 on the PATH (for scripts)" SecPath
   IntOp $R1 $R1 + 1 ; (the ";" between)
   ${If} $R4 == 1
   ${OrIf} $R1 >= ${NSIS_MAX_STRLEN}
-    DetailPrint "The PATH is too long to be changed here: add $INSTDIR to it yourself."
+    !insertmacro PathLeftAlone "add $INSTDIR to it"
     Return
   ${EndIf}
   ${WordFind} ";$R0;" ";$INSTDIR;" "E+1{" $R3
   ${If} ${Errors}
+    ; After the last entry, with a ";" between unless the value is empty or
+    ; ends with one already: no empty entry.
+    StrCpy $R1 $R0 "" -1
     ${If} $R0 == ""
-      StrCpy $R0 "$INSTDIR"
+    ${OrIf} $R1 == ";"
+      StrCpy $R2 "$INSTDIR"
     ${Else}
-      StrCpy $R0 "$R0;$INSTDIR"
+      StrCpy $R2 ";$INSTDIR"
     ${EndIf}
-    WriteRegExpandStr SHCTX $Environment "Path" $R0
+    StrCpy $R0 "$R0$R2"
+    !insertmacro WritePath
     WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "OnPath" 1
+    ; What was added, which the uninstall takes off again as it was added,
+    ; so that the value is what it was before.
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" "PathAdded" $R2
     ; The uninstall removes a value made here, rather than leave it empty.
     ${If} $R7 == 1
       WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "PathMade" 1
@@ -229,48 +385,17 @@ Function .onInit
   ${IfNot} ${Errors}
     SectionSetFlags ${SecPath} ${SF_SELECTED}
   ${EndIf}
+  ; An earlier install of this scope on the PATH: the PATH is chosen again,
+  ; so that a reinstall into another folder keeps lumak3 on it, as one in
+  ; place does.
+  ReadRegDWORD $R1 SHCTX "${UNINSTALL_KEY}" "OnPath"
+  ${IfThen} $R1 == 1 ${|} SectionSetFlags ${SecPath} ${SF_SELECTED} ${|}
 FunctionEnd
 
 Section "Uninstall"
   !if ${ARCH} == x64
     SetRegView 64
   !endif
-  ReadRegDWORD $R3 SHCTX "${UNINSTALL_KEY}" "OnPath"
-  ${If} $R3 == 1
-    !insertmacro EnvironmentKey
-    ClearErrors
-    ReadRegStr $R0 SHCTX $Environment "Path"
-    StrCpy $R4 0
-    ${If} ${Errors}
-      Call un.PathExists
-    ${EndIf}
-    StrLen $R1 $R0
-    IntOp $R1 $R1 + 2 ; (with the two semicolons put around it below)
-    ${If} $R4 == 1
-    ${OrIf} $R1 >= ${NSIS_MAX_STRLEN}
-      ; Grown past NSIS's strings since the install: not cut.
-      DetailPrint "The PATH is too long to be changed here: take $INSTDIR off it yourself."
-    ${ElseIf} $R0 != "" ; (else nothing to take off)
-      ${un.WordReplace} ";$R0;" ";$INSTDIR;" ";" "+" $R0
-      ; Without the two semicolons put around it.
-      StrCpy $R0 $R0 "" 1
-      StrCpy $R0 $R0 -1
-      ReadRegDWORD $R3 SHCTX "${UNINSTALL_KEY}" "PathMade"
-      ${If} $R0 == ""
-      ${AndIf} $R3 == 1
-        DeleteRegValue SHCTX $Environment "Path"
-      ${Else}
-        WriteRegExpandStr SHCTX $Environment "Path" $R0
-      ${EndIf}
-      !insertmacro ChangedEnvironment
-    ${EndIf}
-  ${EndIf}
-  Delete "$SMPROGRAMS\Lumak3.lnk"
-  Delete "$INSTDIR\Lumak3.exe"
-  Delete "$INSTDIR\lumak3.com"
-  Delete "$INSTDIR\LICENSE.txt"
-  Delete "$INSTDIR\Uninstall.exe"
-  Delete "$INSTDIR\${INSTALL_MODE_FILE}"
-  RMDir "$INSTDIR"
-  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  StrCpy $Folder $INSTDIR
+  Call un.RemoveInstall
 SectionEnd
