@@ -24,8 +24,10 @@
 #include <utility>
 #include <vector>
 
+// The version, from the project's CMakeLists.txt: without it the command
+// line does not build, rather than say a version it does not know.
 #ifndef LUMAK3_VERSION
-#define LUMAK3_VERSION "unknown"
+#error "LUMAK3_VERSION is not defined: build with the project's CMakeLists.txt, which defines it"
 #endif
 
 namespace {

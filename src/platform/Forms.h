@@ -233,7 +233,6 @@ struct TStartResult {
     std::vector<std::string> Unused;
 };
 
-// The application object: one per program.
 // Runs Teardown, the window system's own end, which by then holds nothing
 // of the program's, and returns when it does; where it has not returned
 // within Bound, ends the process as the program would have ended: as
@@ -243,6 +242,7 @@ struct TStartResult {
 void EndWithinBound(
     const std::function<void()>& Teardown, std::chrono::milliseconds Bound, int Signal);
 
+// The application object: one per program.
 class TApplication : public TComponent {
 public:
     TApplication();
@@ -256,6 +256,8 @@ public:
     // for the caller to show before it ends.  The window system's own
     // command-line arguments (-platform, -style, -reverse) are passed on to
     // it; the others are reported in Unused, with a display or without.
+    // It starts once: a later call returns what the first one did, whatever
+    // arguments it is given.
     [[nodiscard]] TStartResult Initialize(int argc = 0, char** argv = nullptr);
     // Creates a form owned by the application; the first one is the main form.
     template <class T> void CreateForm(T*& Reference)

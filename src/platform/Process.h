@@ -10,9 +10,9 @@
 #include <vector>
 
 // For every front end, once at start-up, before any file is written: a
-// named new file (posix/PendingName.h) is removed by exit and by the signals
-// that end a process by default, where they are not ignored (nohup's SIGHUP
-// stays ignored); a reader that goes away or the file-size limit makes a
+// named new file (posix/PendingName.h; the one named last) is removed by
+// exit and by the signals that end a process by default, where they are not
+// ignored (nohup's SIGHUP stays ignored); a reader that goes away or the file-size limit makes a
 // write fail (EPIPE, EFBIG) instead of ending the process.  Called again,
 // it ignores SIGPIPE and SIGXFSZ again where they are back at their default.
 // Windows needs none of it: a new file there goes with its handle.

@@ -127,8 +127,9 @@ std::int32_t ValInt(std::string_view text)
 
 bool TryStrToInt(std::string_view text, std::int32_t& Value)
 {
-    // The lenient reading, checked to have read the whole text and to be
-    // more than the 0 that stands for a failure.
+    // A reading of its own, not ValInt's: the whole text a sign and digits,
+    // twelve characters at the most, so that the sum below stays within 64
+    // bits, and then within 32 bits.
     const bool sign = !text.empty() && (text[0] == '+' || text[0] == '-');
     if (text.size() == std::size_t { sign } || text.size() > 12)
         return false;

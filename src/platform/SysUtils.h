@@ -53,10 +53,6 @@ public:
         int state = Running;
         return State.compare_exchange_strong(state, PastNoReturn) || state == PastNoReturn;
     }
-    bool Passed() const noexcept
-    {
-        return State.load() == PastNoReturn;
-    }
 
 private:
     enum { Running, Stopping, PastNoReturn };
