@@ -2,10 +2,15 @@
 
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -145,6 +150,34 @@ bool TryStrToInt(std::string_view text, std::int32_t& Value)
         return false;
     Value = static_cast<std::int32_t>(value);
     return true;
+}
+
+bool ThreadsCanBeMade(int Count)
+{
+    // Each waits until all are made, so that they live at once.
+    std::mutex lock;
+    std::condition_variable allMade;
+    bool made = false;
+    std::vector<std::thread> threads;
+    const auto wait = [&] {
+        std::unique_lock hold(lock);
+        allMade.wait(hold, [&] { return made; });
+    };
+    bool ok = true;
+    try {
+        for (int i = 0; i < Count; ++i)
+            threads.emplace_back(wait);
+    } catch (const std::system_error&) {
+        ok = false;
+    }
+    {
+        const std::lock_guard hold(lock);
+        made = true;
+    }
+    allMade.notify_all();
+    for (std::thread& thread : threads)
+        thread.join();
+    return ok;
 }
 
 std::size_t IntToTextBefore(std::int64_t value, char* end)

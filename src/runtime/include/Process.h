@@ -1,10 +1,13 @@
 // The process around a run: requests to stop (SIGINT and SIGTERM, or
 // Windows' console events), ending as a signal would, terminals, and the
 // handlers that keep a new file's name from outliving the process.  The
-// halves are posix/Process.cpp and windows/Process.cpp.
+// halves are posix/Process.cpp and windows/Process.cpp; ProcessEnd.cpp
+// serves both.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +46,17 @@ void NoteRunEnded();
 // Ends the process as the signal would have ended it; on Windows as Ctrl+C
 // ends a console program, with STATUS_CONTROL_C_EXIT.
 [[noreturn]] void EndAsSignal(int sig);
+
+// Runs Teardown and returns when it does.  Where it has not returned within
+// Bound, ends the process with the status it would have ended with: as
+// Signal would (EndAsSignal), or 0 where Signal is 0, standard output
+// flushed and nothing else of exit's done.  For the window system's own
+// end, which by then holds nothing of the program's: Qt 6.4's Wayland
+// display can wait for ever there for its event thread.  Where no thread can
+// be made to watch, Teardown runs without a bound.  (ProcessEnd.cpp, for
+// every platform.)
+void EndWithinBound(
+    const std::function<void()>& Teardown, std::chrono::milliseconds Bound, int Signal);
 
 // Whether the stream is a terminal.
 bool IsTerminal(std::FILE* stream);

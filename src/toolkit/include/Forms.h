@@ -7,7 +7,6 @@
 // names it.  Nothing here knows about Easter.
 #pragma once
 
-#include <chrono>
 #include <exception>
 #include <functional>
 #include <string>
@@ -232,15 +231,6 @@ struct TStartResult {
     std::string Failure;
     std::vector<std::string> Unused;
 };
-
-// Runs Teardown, the window system's own end, which by then holds nothing
-// of the program's, and returns when it does; where it has not returned
-// within Bound, ends the process as the program would have ended: as
-// Signal would, or with status 0 where Signal is 0.  Qt 6.4's Wayland
-// display can wait for ever at its end for its event thread.  Where no
-// thread can be made to watch, Teardown runs without a bound.
-void EndWithinBound(
-    const std::function<void()>& Teardown, std::chrono::milliseconds Bound, int Signal);
 
 // The application object: one per program.
 class TApplication : public TComponent {

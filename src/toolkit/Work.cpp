@@ -1,0 +1,202 @@
+// Work off the window's thread, for every back end: the threads it runs on,
+// the window's messages and ticks meanwhile, the input held back from the
+// forms, a stopped work let go to end on its own, and the session's end
+// held back while work is under way.
+#include "Forms.h"
+
+#include "FormsNative.h"
+#include "FormsShared.h"
+#include "SysUtils.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The work under way off the window's thread, if any, and whether the
+// session's end is held back until it has ended.
+std::future<void>* CurrentWork = nullptr;
+bool SessionHeld = false;
+
+// The threads that work runs on, kept from one work to the next and joined
+// once the windows have closed: the window's thread waits for a work's end,
+// never for a thread's, which comes after it (the system's notices of a
+// thread's end, the thread's own clean-up, oneTBB's of a thread that ran a
+// pipeline) and may take any time.  One thread, and one more for each work
+// let go after a stop that is still ending when the next starts.
+class TWorkThreads {
+public:
+    // Runs the task on a thread that waits for one, else on a new thread;
+    // raises std::system_error, and keeps the task, where none can be made.
+    void Start(std::packaged_task<void()>& task)
+    {
+        const std::lock_guard hold(Lock);
+        if (Tasks.size() >= Waiting) {
+            Threads.reserve(Threads.size() + 1);
+            Threads.emplace_back([this] { Serve(); });
+        }
+        Tasks.push_back(std::move(task));
+        Ready.notify_one();
+    }
+
+    // Waits until every task has ended, and every thread with it.
+    void JoinAll()
+    {
+        {
+            const std::lock_guard hold(Lock);
+            Ending = true;
+        }
+        Ready.notify_all();
+        for (std::thread& thread : Threads)
+            thread.join();
+        Threads.clear();
+        Ending = false;
+    }
+
+    ~TWorkThreads()
+    {
+        JoinAll();
+    }
+
+private:
+    void Serve()
+    {
+        std::unique_lock hold(Lock);
+        for (;;) {
+            ++Waiting;
+            Ready.wait(hold, [this] { return !Tasks.empty() || Ending; });
+            --Waiting;
+            if (Tasks.empty())
+                return;
+            std::packaged_task<void()> task = std::move(Tasks.front());
+            Tasks.pop_front();
+            hold.unlock();
+            task();
+            task = {}; // what the work holds goes with it
+            hold.lock();
+        }
+    }
+
+    std::mutex Lock;
+    std::condition_variable Ready;
+    std::deque<std::packaged_task<void()>> Tasks;
+    std::size_t Waiting = 0; // threads waiting for a task
+    bool Ending = false;
+    std::vector<std::thread> Threads;
+} WorkThreads;
+
+} // namespace
+
+void WaitForReleasedWork()
+{
+    WorkThreads.JoinAll();
+}
+
+bool FormMayEndSession(TForm* Form)
+{
+    bool canEnd = true;
+    std::string reason;
+    if (Form->OnQueryEndSession)
+        Application->Dispatch([&] { Form->OnQueryEndSession(Form, canEnd, reason); });
+    if (!canEnd && CurrentWork) {
+        SessionHeld = true;
+        NativeHoldSessionEnd(reason);
+        return false;
+    }
+    return true;
+}
+
+void SessionEnds()
+{
+    if (CurrentWork)
+        CurrentWork->wait();
+}
+
+namespace {
+
+// Input that arrives just as work ends belongs to it (a second press of
+// Stop, a key held down): dropped for this long after it.
+constexpr int AfterWorkMilliseconds = 300;
+
+// Waits for the work, the window's messages going on and OnTick called each
+// tick, until it has ended or Release says to let it go; true for that.
+bool WaitForWork(std::future<void>& work, const std::function<void()>& OnTick,
+    const std::function<bool()>& Release, std::chrono::milliseconds tick)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto ended
+        = [&work] { return work.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    const auto released = [&] { return Release && Release(); };
+    auto next = Clock::now() + tick;
+    while (!ended() && !released()) {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
+        NativeProcessMessagesFor(static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+        if (ended() || released())
+            break;
+        if (Clock::now() >= next) {
+            Application->Dispatch(OnTick);
+            next += tick;
+        }
+    }
+    return !ended() && released();
+}
+
+} // namespace
+
+void RunInBackground(const std::function<void()>& Work, const std::function<void()>& OnTick,
+    const std::function<bool()>& Release, int TickMilliseconds)
+{
+    const THandling handling;
+    const std::chrono::milliseconds tick(TickMilliseconds);
+    // Its future tells the work's end alone; one of std::async would wait
+    // for the thread's end too.
+    std::packaged_task<void()> task(Work);
+    std::future<void> work = task.get_future();
+    try {
+        WorkThreads.Start(task);
+    } catch (const std::system_error&) {
+        // No thread can be made (a limit on processes): the work runs here,
+        // the window waiting meanwhile, and shows no progress.
+        Work();
+        return;
+    }
+    CurrentWork = &work;
+    // However the wait below ends, the work is no longer under way, and
+    // what the session's end waited for is done.
+    struct TWorkEnded {
+        ~TWorkEnded()
+        {
+            CurrentWork = nullptr;
+            if (std::exchange(SessionHeld, false))
+                NativeHoldSessionEnd({});
+        }
+    } workEnded;
+    // Most runs end within a tick and show nothing, as if run right here.
+    if (work.wait_for(tick) == std::future_status::ready) {
+        work.get();
+        return;
+    }
+    // The forms take no keys or clicks meanwhile; windows repaint, and a
+    // box the ticks show takes input.
+    NativeHoldInput(true);
+    const bool released = WaitForWork(work, OnTick, Release, tick);
+    NativeHoldInput(false);
+    NativeDropInputFor(AfterWorkMilliseconds);
+    if (released)
+        throw EAbort();
+    work.get(); // raises what Work raised
+}
+
