@@ -2,9 +2,9 @@
 // components, the controls' places as given, the tab order and the active
 // control, the boxes' texts and titles, the default error report, the
 // events the back ends tell of, and the application's life.  Work off the
-// window's thread is Work.cpp's, a box's text shaped for the screen
-// BoxText.cpp's.  The back end does what the window system must, through
-// the hooks of FormsNative.h.
+// window's thread is Work.cpp's, what a key does Keys.cpp's, a box's text
+// shaped for the screen BoxText.cpp's.  The back end does what the window
+// system must, through the hooks of FormsNative.h.
 #include "Forms.h"
 
 #include "FormsNative.h"
@@ -252,12 +252,6 @@ bool FormMayClose(TForm* Form)
     return canClose;
 }
 
-void FormEscape(TForm* /*Form*/)
-{
-    // Bound to no button: nothing happens, where a dialog of the window
-    // system would close.
-}
-
 namespace {
 int EndSignalValue = 0;
 // Far beyond the window system's usual end, which takes milliseconds.
@@ -302,9 +296,10 @@ TStartResult Start(int argc, char** argv)
                   "without a window",
             {} };
     TStartResult started = NativeInitialize(argc, argv);
-    // A box or a button answers a fresh press, not a held key.
+    // The keys go through KeyAction: a box or a button answers a fresh
+    // press, not a held key, and Escape closes no form.
     if (started.Started)
-        NativeDropHeldKeyRepeats();
+        NativeWatchKeys();
     return started;
 }
 

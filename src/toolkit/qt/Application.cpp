@@ -4,6 +4,7 @@
 #include "DialogFrame.h"
 #include "Display.h"
 #include "FormsNative.h"
+#include "KeyStroke.h"
 #include "QtHandle.h"
 #include "WindowWatch.h"
 
@@ -130,11 +131,16 @@ public:
     }
 
 protected:
+    // Copying takes the whole text, as the key policy says, not the text
+    // shown with Qt's own frame of lines around it.
     void keyPressEvent(QKeyEvent* event) override
     {
-        QMessageBox::keyPressEvent(event);
-        if (event == QKeySequence::Copy)
+        if (KeyAction(KeyStrokeOf(*event), TKeyPlace::Message) == TKeyAction::CopyText) {
             QGuiApplication::clipboard()->setText(Text);
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
     }
 
 private:
