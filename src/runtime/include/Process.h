@@ -38,6 +38,22 @@ void CatchStopRequests(TStopSwitch* Stop);
 // The signal that asked to stop, or 0.
 int StopRequest();
 
+// For a program with a window, from its start to its end: SIGHUP, SIGINT
+// and SIGTERM, where they are not ignored (nohup's SIGHUP stays ignored),
+// ask the window to end in order, as its close box does, so that a run under
+// way is stopped and its threads are joined before the program ends.  Each
+// is kept for TakeEndRequest and gives the signal back the action it had,
+// so that a second one ends the program at once, as before.  Returns what
+// the window system's loop watches for them: a descriptor that turns
+// readable when one has come; -1 where there is none (no pipe could be
+// made; Windows, whose session asks the windows themselves to close).
+int CatchEndRequests();
+// The signal that asked the window to end and is not taken yet, or 0.
+int TakeEndRequest();
+// At the window's end: the signals act as they did before
+// CatchEndRequests, and its descriptor is closed.
+void ReleaseEndRequests();
+
 // The run has ended: nothing waits for it any longer (Windows: an ending
 // console event waits until then, so that a table being put in place is
 // finished, not cut off half copied).

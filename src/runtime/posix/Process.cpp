@@ -1,5 +1,5 @@
-// The process on POSIX: signals, the handlers that remove a new file's name,
-// and terminals.
+// The process on POSIX: signals (a run's stop, the window's end, the
+// handlers that remove a new file's name), and terminals.
 #include "Process.h"
 
 #include "PendingName.h"
@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <iterator>
 #include <string_view>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -95,6 +97,23 @@ void Handle(int sig, void (*handler)(int))
     ::sigaction(sig, &action, nullptr);
 }
 
+// ---- Requests to end the window
+
+// The handler writes the signal's number to a pipe that the window's
+// thread watches, and gives the signal back the action it had.
+int EndPipe[2] = { -1, -1 };
+constexpr int EndingSignals[] = { SIGHUP, SIGINT, SIGTERM };
+struct sigaction EarlierActions[std::size(EndingSignals)];
+
+extern "C" void NoteEndRequest(int sig)
+{
+    const auto number = static_cast<unsigned char>(sig);
+    [[maybe_unused]] const ssize_t written = ::write(EndPipe[1], &number, 1);
+    for (std::size_t i = 0; i < std::size(EndingSignals); ++i)
+        if (EndingSignals[i] == sig)
+            ::sigaction(sig, &EarlierActions[i], nullptr);
+}
+
 } // namespace
 
 void SetPendingName(int directory, const std::string& name) noexcept
@@ -149,6 +168,39 @@ void CatchStopRequests(TStopSwitch* Stop)
 int StopRequest()
 {
     return StopSignal.load();
+}
+
+int CatchEndRequests()
+{
+    if (::pipe2(EndPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return -1;
+    for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
+        struct sigaction& earlier = EarlierActions[i];
+        if (::sigaction(EndingSignals[i], nullptr, &earlier) != 0 || earlier.sa_handler == SIG_IGN)
+            continue;
+        Handle(EndingSignals[i], NoteEndRequest);
+    }
+    return EndPipe[0];
+}
+
+int TakeEndRequest()
+{
+    unsigned char number = 0;
+    return EndPipe[0] >= 0 && ::read(EndPipe[0], &number, 1) == 1 ? number : 0;
+}
+
+void ReleaseEndRequests()
+{
+    if (EndPipe[0] < 0)
+        return;
+    for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
+        struct sigaction now { };
+        if (::sigaction(EndingSignals[i], nullptr, &now) == 0 && now.sa_handler == NoteEndRequest)
+            ::sigaction(EndingSignals[i], &EarlierActions[i], nullptr);
+    }
+    ::close(EndPipe[0]);
+    ::close(EndPipe[1]);
+    EndPipe[0] = EndPipe[1] = -1;
 }
 
 void NoteRunEnded()

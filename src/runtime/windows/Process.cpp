@@ -75,6 +75,22 @@ int StopRequest()
     return StopSignal.load();
 }
 
+int CatchEndRequests()
+{
+    // The window program is asked to end by messages to its windows
+    // (WM_CLOSE, WM_QUERYENDSESSION), which the toolkit handles.
+    return -1;
+}
+
+int TakeEndRequest()
+{
+    return 0;
+}
+
+void ReleaseEndRequests()
+{
+}
+
 void NoteRunEnded()
 {
     if (RunEnded)
