@@ -20,7 +20,8 @@ layer_of() {
     calc/*) echo calc ;;
     runtime/posix/*) echo posix ;;
     runtime/windows/*) echo windows ;;
-    runtime/TextFileNative.h) echo runtime-hooks ;;
+    runtime/include/*) echo runtime ;;
+    runtime/*.h) echo runtime-hooks ;;
     runtime/*) echo runtime ;;
     toolkit/qt/*) echo qt ;;
     toolkit/win32/*) echo win32 ;;
@@ -28,7 +29,7 @@ layer_of() {
     toolkit/FormsNative.h) echo toolkit-hooks ;;
     toolkit/*) echo toolkit-shared ;;
     TableLayout.* | TableRun.* | RunPace.*) echo table ;;
-    CommandLine.*) echo cli ;;
+    CommandLine.* | CommandRun.*) echo cli ;;
     Lumak3Unit1Form.*) echo window ;;
     Lumak3.cpp) echo program ;;
     *) echo unknown ;;
@@ -41,7 +42,7 @@ layer_of() {
 declare -A reach=(
   [calc]="calc"
   [runtime]="runtime runtime-hooks"
-  [runtime-hooks]="runtime-hooks"
+  [runtime-hooks]="runtime-hooks runtime"
   [posix]="posix runtime runtime-hooks"
   [windows]="windows runtime runtime-hooks"
   [toolkit]="toolkit"

@@ -30,12 +30,12 @@ class TStopSwitch;
 
 // SIGINT and SIGTERM (Windows: Ctrl+C, Ctrl+Break, and closing the console,
 // logging off, shutting down, as SIGINT and SIGTERM) ask to stop, where
-// they are not ignored: each requests *Stop, which must outlive the
-// process's last request (a static), and sets StopRequest.  For the command
-// line, after GuardNewFiles.
+// they are not ignored: each sets StopRequest and, until NoteRunEnded,
+// requests *Stop.  For the command line, after GuardNewFiles, once a run:
+// a run starts with no request.
 void CatchStopRequests(TStopSwitch* Stop);
 
-// The signal that asked to stop, or 0.
+// The signal that asked the run to stop, or 0.
 int StopRequest();
 
 // For a program with a window, from its start to its end: SIGHUP, SIGINT
@@ -54,9 +54,11 @@ int TakeEndRequest();
 // CatchEndRequests, and its descriptor is closed.
 void ReleaseEndRequests();
 
-// The run has ended: nothing waits for it any longer (Windows: an ending
-// console event waits until then, so that a table being put in place is
-// finished, not cut off half copied).
+// The run has ended: its stop is requested no more, and may go, once this
+// returns; nothing waits for the run any longer (Windows: an ending console
+// event waits until then, so that a table being put in place is finished,
+// not cut off half copied).  A request that comes later still sets
+// StopRequest.
 void NoteRunEnded();
 
 // Ends the process as the signal would have ended it; on Windows as Ctrl+C

@@ -3,6 +3,7 @@
 #include "Process.h"
 
 #include "PendingName.h"
+#include "StopTarget.h"
 #include "SysUtils.h"
 
 #include <algorithm>
@@ -68,18 +69,14 @@ std::atomic<bool> SigpipeAtDefault { false };
 
 // ---- Stop requests
 
-// The signal that asked the run to stop, if any.
+// The signal that asked the run to stop, if any, and the run's stop.
 std::atomic<int> StopSignal { 0 };
-
-// And the flag the run watches, once one is given.
-std::atomic<TStopSwitch*> StopFlag { nullptr };
-static_assert(std::atomic<TStopSwitch*>::is_always_lock_free);
+TStopTarget StopTarget;
 
 extern "C" void AskToStop(int sig)
 {
     StopSignal.store(sig);
-    if (TStopSwitch* stop = StopFlag.load())
-        stop->Request();
+    StopTarget.Request();
 }
 
 // Whether a signal is at its default action.
@@ -156,7 +153,8 @@ void EndQuietlyWhenOutputCloses()
 
 void CatchStopRequests(TStopSwitch* Stop)
 {
-    StopFlag.store(Stop);
+    StopSignal.store(0);
+    StopTarget.Set(Stop);
     for (const int sig : { SIGINT, SIGTERM }) {
         struct sigaction old { };
         if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
@@ -206,6 +204,7 @@ void ReleaseEndRequests()
 void NoteRunEnded()
 {
     // Nothing waits for a run here: a stop request only sets the flag.
+    StopTarget.Release();
 }
 
 void EndAsSignal(int sig)
