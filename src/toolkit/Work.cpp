@@ -1,7 +1,7 @@
-// Work off the window's thread, for every back end: the threads it runs on,
-// the window's messages and ticks meanwhile, the input held back from the
-// forms, a stopped work let go to end on its own, and the session's end
-// held back while work is under way.
+// Work off the window's thread, for every back end: the window's messages
+// and ticks meanwhile, the input held back from the forms, a stopped work
+// let go to end on its own, and the session's end held back while work is
+// under way.  The threads it runs on are WorkThreads.cpp's.
 #include "Forms.h"
 
 #include "FormsNative.h"
@@ -10,18 +10,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <future>
-#include <mutex>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -30,79 +24,7 @@ namespace {
 std::future<void>* CurrentWork = nullptr;
 bool SessionHeld = false;
 
-// The threads that work runs on, kept from one work to the next and joined
-// once the windows have closed: the window's thread waits for a work's end,
-// never for a thread's, which comes after it (the system's notices of a
-// thread's end, the thread's own clean-up, oneTBB's of a thread that ran a
-// pipeline) and may take any time.  One thread, and one more for each work
-// let go after a stop that is still ending when the next starts.
-class TWorkThreads {
-public:
-    // Runs the task on a thread that waits for one, else on a new thread;
-    // raises std::system_error, and keeps the task, where none can be made.
-    void Start(std::packaged_task<void()>& task)
-    {
-        const std::lock_guard hold(Lock);
-        if (Tasks.size() >= Waiting) {
-            Threads.reserve(Threads.size() + 1);
-            Threads.emplace_back([this] { Serve(); });
-        }
-        Tasks.push_back(std::move(task));
-        Ready.notify_one();
-    }
-
-    // Waits until every task has ended, and every thread with it.
-    void JoinAll()
-    {
-        {
-            const std::lock_guard hold(Lock);
-            Ending = true;
-        }
-        Ready.notify_all();
-        for (std::thread& thread : Threads)
-            thread.join();
-        Threads.clear();
-        Ending = false;
-    }
-
-    ~TWorkThreads()
-    {
-        JoinAll();
-    }
-
-private:
-    void Serve()
-    {
-        std::unique_lock hold(Lock);
-        for (;;) {
-            ++Waiting;
-            Ready.wait(hold, [this] { return !Tasks.empty() || Ending; });
-            --Waiting;
-            if (Tasks.empty())
-                return;
-            std::packaged_task<void()> task = std::move(Tasks.front());
-            Tasks.pop_front();
-            hold.unlock();
-            task();
-            task = {}; // what the work holds goes with it
-            hold.lock();
-        }
-    }
-
-    std::mutex Lock;
-    std::condition_variable Ready;
-    std::deque<std::packaged_task<void()>> Tasks;
-    std::size_t Waiting = 0; // threads waiting for a task
-    bool Ending = false;
-    std::vector<std::thread> Threads;
-} WorkThreads;
-
 } // namespace
-
-void WaitForReleasedWork()
-{
-    WorkThreads.JoinAll();
-}
 
 bool FormMayEndSession(TForm* Form)
 {
@@ -166,7 +88,7 @@ void RunInBackground(const std::function<void()>& Work, const std::function<void
     std::packaged_task<void()> task(Work);
     std::future<void> work = task.get_future();
     try {
-        WorkThreads.Start(task);
+        StartWork(task);
     } catch (const std::system_error&) {
         // No thread can be made (a limit on processes): the work runs here,
         // the window waiting meanwhile, and shows no progress.
