@@ -1,5 +1,5 @@
-// The hooks between the shared part of the toolkit (Forms.cpp) and a back
-// end (qt/, win32/).  The shared part keeps the state (ownership, the tab
+// The hooks between the shared part of the toolkit (Forms.cpp and the
+// files beside it) and a back end (qt/, win32/).  The shared part keeps the state (ownership, the tab
 // order, the active control, the places as given at 96 dots per inch) and
 // the policy (the boxes' texts and titles, the error report, what a key
 // does, work off the window's thread, the application's life); a back end
@@ -140,7 +140,6 @@ struct TKeyStroke {
     TKey Key = TKey::Other; // Enter either key of that name; Copy the keyboard's own
     bool Ctrl = false;
     bool Alt = false; // on Windows, a system key: Alt held, or F10
-    bool Shift = false;
     bool Repeat = false; // a repeat of the key held down
 };
 

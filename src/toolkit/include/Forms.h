@@ -1,10 +1,12 @@
 // A small form-and-handler toolkit: the application object, forms, labels,
 // single-line edits and push buttons, the modal message box and the default
 // report of an error that escapes a handler.  What every window system
-// shares, the state and the policy, is in Forms.cpp; each window system has
-// a back end of its own (qt/ on Linux, win32/ on Windows), chosen when
-// building, which implements the hooks of FormsNative.h, and nothing here
-// names it.  Nothing here knows about Easter.
+// shares, the state and the policy, is in Forms.cpp and the files beside
+// it (the work off the window's thread, the keys, a box's text); each
+// window system has a back end of its own (qt/ on Linux, win32/ on
+// Windows), chosen when building, which implements the hooks of
+// FormsNative.h, and nothing here names it.  Nothing here knows about
+// Easter.
 #pragma once
 
 #include <exception>

@@ -32,7 +32,6 @@ inline TKeyStroke KeyStrokeOf(const QKeyEvent& Event)
     }
     stroke.Ctrl = (Event.modifiers() & Qt::ControlModifier) != 0;
     stroke.Alt = (Event.modifiers() & Qt::AltModifier) != 0;
-    stroke.Shift = (Event.modifiers() & Qt::ShiftModifier) != 0;
     stroke.Repeat = Event.isAutoRepeat();
     return stroke;
 }

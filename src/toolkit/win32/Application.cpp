@@ -105,7 +105,6 @@ TKeyStroke KeyStrokeOf(const MSG& Message)
     }
     stroke.Ctrl = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
     stroke.Alt = Message.message == WM_SYSKEYDOWN;
-    stroke.Shift = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
     stroke.Repeat = (Message.lParam & (1 << 30)) != 0;
     return stroke;
 }
