@@ -31,7 +31,7 @@ else()
   set(LUMAK3_MANIFEST_ARCHITECTURE amd64)
 endif()
 set(LUMAK3_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/Lumak3.manifest)
-configure_file(${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/Lumak3.manifest.in ${LUMAK3_MANIFEST}
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/toolkit/win32/Lumak3.manifest.in ${LUMAK3_MANIFEST}
   @ONLY)
 
 # The program FILE_NAME (Lumak3.exe, lumak3.com) as the target, from the
@@ -40,7 +40,7 @@ function(lumak3_windows_program target file_name description)
   set(LUMAK3_FILE_NAME ${file_name})
   set(LUMAK3_FILE_DESCRIPTION ${description})
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${file_name}.rc)
-  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/Lumak3.rc.in ${rc} @ONLY)
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/toolkit/win32/Lumak3.rc.in ${rc} @ONLY)
   set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${LUMAK3_ICON};${LUMAK3_MANIFEST}")
   add_executable(${target} Lumak3.cpp ${rc})
   target_compile_definitions(${target} PRIVATE LUMAK3_WINDOW)

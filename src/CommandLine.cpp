@@ -1,39 +1,27 @@
-// The command line: the arguments read once, GNU's way, for either front
-// end; the help and the version; and the table written with a progress
-// line on a terminal, stopped by SIGINT or SIGTERM.
+// The command line's grammar: the arguments read once, GNU's way, for
+// either front end, into a TCommand; and what the command line says of
+// itself, the help and the version.
 #include "CommandLine.h"
 
-#include "Process.h"
-#include "RunPace.h"
 #include "SysUtils.h"
 #include "TableRun.h"
-#include "TextFile.h"
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <cstdio>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
-#include <utility>
 #include <vector>
 
+// The version, from the project's CMakeLists.txt: without it the command
+// line does not build, rather than say a version it does not know.
 #ifndef LUMAK3_VERSION
-#define LUMAK3_VERSION "unknown"
+#error "LUMAK3_VERSION is not defined: build with the project's CMakeLists.txt, which defines it"
 #endif
 
 namespace {
 
 constexpr const char* Program = "lumak3";
-
-// How often the progress line changes.
-constexpr std::chrono::milliseconds ProgressTick(100);
 
 constexpr std::string_view Usage
     = "Usage: lumak3                      open the window\n"
@@ -85,8 +73,7 @@ bool IsShortValueOption(std::string_view arg)
 
 std::string UsageError(const std::string& reason)
 {
-    return std::string(Program) + ": " + reason + "\nTry '" + Program
-        + " --help' for more information.\n";
+    return FailureText(reason) + "Try '" + Program + " --help' for more information.\n";
 }
 
 // Whether the arguments ask for the command line rather than the window.
@@ -224,117 +211,6 @@ TCommand Parse(const std::vector<std::string>& arguments)
     return command;
 }
 
-// Where told (a terminal), watches the run on a thread of its own and shows
-// one progress line on standard error once the watcher says so, cleared at
-// the end.  Without a thread to spare, the run goes on without the line.
-class TProgressLine {
-public:
-    TProgressLine(const TRunProgress& AProgress, const TYearRange& AYears, std::string AFileName,
-        bool ATerminal)
-        : Progress(AProgress)
-        , Years(AYears)
-        , FileName(std::move(AFileName))
-    {
-        if (!ATerminal)
-            return;
-        try {
-            Watcher = std::thread([this] { Watch(); });
-        } catch (const std::system_error&) {
-            // No other thread can be made (ulimit -u): no line.
-        }
-    }
-    ~TProgressLine()
-    {
-        {
-            const std::lock_guard lock(Lock);
-            Done = true;
-        }
-        Wake.notify_all();
-        if (Watcher.joinable())
-            Watcher.join();
-        if (Shown)
-            WriteStatusLine(stderr, {});
-    }
-    TProgressLine(const TProgressLine&) = delete;
-    TProgressLine& operator=(const TProgressLine&) = delete;
-
-private:
-    void Watch()
-    {
-        TRunWatch watch(Progress, Years, FileName);
-        std::unique_lock lock(Lock);
-        while (!Wake.wait_for(lock, ProgressTick, [this] { return Done; })) {
-            watch.Tick();
-            if (!watch.Due() || Progress.Stop.Requested())
-                continue;
-            WriteStatusLine(stderr, watch.Text());
-            Shown = true;
-        }
-    }
-
-    const TRunProgress& Progress;
-    const TYearRange Years;
-    const std::string FileName;
-    bool Shown = false;
-    bool Done = false;
-    std::mutex Lock;
-    std::condition_variable Wake;
-    std::thread Watcher;
-};
-
-// Says a text as the command line says it: Say's, or on the stream.
-// False where the stream fails.
-bool Said(const TSay& say, std::FILE* stream, const std::string& text)
-{
-    if (say) {
-        say(text, stream == stderr);
-        return true;
-    }
-    WriteText(stream, text);
-    return std::fflush(stream) == 0;
-}
-
-int Write(const TCommand& command, const TSay& say)
-{
-    // Static: a stop request sets it whenever it comes.
-    static TRunProgress progress;
-    CatchStopRequests(&progress.Stop);
-    // The program ends once the run has: what a stopped run wrote is freed
-    // apart, not in the user's way.
-    TTextFile::FreeDiscardsApart();
-    if (command.Output.StandardOutput)
-        EndQuietlyWhenOutputCloses();
-    TRunThreads threads;
-    std::optional<std::string> failure;
-    bool stopped = false;
-    try {
-        const TYearRange years = YearsFrom(command.First, command.Count);
-        // On a terminal, unless the table itself goes to a terminal, where
-        // the line would land among its rows.
-        const bool terminal = IsTerminal(stderr)
-            && !(command.Output.StandardOutput ? IsTerminal(stdout)
-                                               : SameTerminal(command.Output.FileName, stderr));
-        const TProgressLine line(progress, years, command.Output.FileName, terminal);
-        EasterTableRun(years, &progress, command.Output);
-    } catch (const EAbort&) {
-        stopped = true; // by a signal: the earlier file is kept
-    } catch (const std::exception& e) {
-        failure = e.what();
-    }
-    // Nothing of the run is left when the program ends.
-    threads.Join();
-    NoteRunEnded();
-    // The status says which table is there: a stop that came once the new
-    // table was being put in place came too late, and the run succeeded.
-    if (stopped)
-        EndAsSignal(StopRequest());
-    if (failure) {
-        Said(say, stderr, std::string(Program) + ": " + *failure + "\n");
-        return 1;
-    }
-    return 0;
-}
-
 } // namespace
 
 TCommand ReadCommandLine(const std::vector<std::string>& Arguments)
@@ -361,30 +237,19 @@ std::string StrayArgument(const std::string& Argument)
     return UsageError("unexpected argument '" + Argument + "'");
 }
 
-int RunCommand(const TCommand& Command, const TSay& Say)
+std::string HelpText()
 {
-    if (!Say)
-        UseParentConsole();
-    switch (Command.Action) {
-    case TCommand::TAction::Refuse:
-        Said(Say, stderr, Command.Refusal);
-        return 2;
-    case TCommand::TAction::ShowHelp:
-        return Said(Say, stdout, std::string(Usage)) ? 0 : 1;
-    case TCommand::TAction::ShowVersion:
-        return Said(Say, stdout,
-                   std::string(Program) + " " + LUMAK3_VERSION
-                       + "\nLicence: MIT. This is free software: you are free to change and "
-                         "redistribute it.\n")
-            ? 0
-            : 1;
-    case TCommand::TAction::OpenWindow:
-        // Opened by the front end where the build has one.
-        Said(Say, stderr,
-            "lumak3: this build has no window; write the table with --write, see --help\n");
-        return 1;
-    case TCommand::TAction::WriteTable:
-        break;
-    }
-    return Write(Command, Say);
+    return std::string(Usage);
+}
+
+std::string VersionText()
+{
+    return std::string(Program) + " " + LUMAK3_VERSION
+        + "\nLicence: MIT. This is free software: you are free to change and "
+          "redistribute it.\n";
+}
+
+std::string FailureText(const std::string& Reason)
+{
+    return std::string(Program) + ": " + Reason + "\n";
 }

@@ -1,13 +1,13 @@
-// The command line, the program's second front end: `lumak3 --write`
-// writes the table without a window; --help and --version.  The program's
-// arguments are read here, once, whichever front end they ask for.  No
-// toolkit here.
+// The command line, the program's second front end, as it is read: the
+// program's arguments, read here once, whichever front end they ask for,
+// into the command they ask for: the window, `lumak3 --write` (the table
+// without a window), --help or --version.  CommandRun.h carries a command
+// out.  No toolkit here.
 #pragma once
 
 #include "TableRun.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,16 +41,11 @@ TCommand ReadCommandLine(const std::vector<std::string>& Arguments);
 // The two lines that refuse an argument that nothing takes.
 std::string StrayArgument(const std::string& Argument);
 
-// Where the command line's words go, for a program whose standard streams
-// nobody sees: the help or the version, or a refusal or a failure (Error).
-using TSay = std::function<void(const std::string& Text, bool Error)>;
+// What the command line says of itself: the help (--help) and the version
+// (--version), each ended by a newline.
+std::string HelpText();
+std::string VersionText();
 
-// Carries out a command other than OpenWindow and returns the exit status:
-// 0 when the table is written (or help or the version shown), 1 when the
-// run fails, 2 for a wrong command line.  What it says goes to standard
-// output (the help, the version) and standard error (a refusal, a
-// failure), or to Say where it is given.  A SIGINT or SIGTERM stops the
-// run, keeps the earlier file and ends the process as the signal does; one
-// that comes once the new table is being put in place comes too late, and
-// the status is 0.
-int RunCommand(const TCommand& Command, const TSay& Say = {});
+// A failure as the command line says it: the program's name and Reason,
+// one line.
+std::string FailureText(const std::string& Reason);

@@ -1,6 +1,7 @@
 // Lumak3: the astronomical date of Easter Sunday for a run of years.  The
 // window, or the command line when the arguments ask for it.
 #include "CommandLine.h"
+#include "CommandRun.h"
 #include "Process.h"
 
 #ifdef LUMAK3_WINDOW

@@ -19,7 +19,6 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -118,24 +117,6 @@ private:
     std::vector<std::unique_ptr<char[]>> All;
     std::vector<char*> Free;
 };
-
-// Whether count more threads can be made now: a user may be held to the
-// one thread (ulimit -u), or have too little memory for another stack.
-bool ThreadsCanBeMade(int count)
-{
-    std::vector<std::thread> threads;
-    try {
-        for (int i = 0; i < count; ++i)
-            threads.emplace_back([] {});
-    } catch (const std::system_error&) {
-        for (std::thread& thread : threads)
-            thread.join();
-        return false;
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-    return true;
-}
 
 // The rows of the years, computed in chunks on the threads of an arena and
 // written in order; a bounded number of chunks is in flight, so memory stays

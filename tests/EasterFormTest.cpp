@@ -828,7 +828,9 @@ TEST(DialogFrame, OnWaylandTitleAndCloseBoxOnly)
     pollFinished.stop();
     EXPECT_EQ(finishedBoxes, 1);
 
-    // The progress box: its close box stops the run.
+    // The progress box: its close box stops the run (once the moment after
+    // the run before, whose input is dropped, has passed).
+    ASSERT_TRUE(QTest::qWaitFor([] { return !NativeDroppingInput(); }, 30000));
     fs::remove(ResultFileName);
     const TSlowReader reader(ResultFileName);
     static_cast<QLineEdit*>(QtWidget(form.Edit1->Handle()))->setText(FarFirstYear);

@@ -414,7 +414,7 @@ TEST_F(TableFileWindows, BytesAreWrittenExactly)
     TTextFile file("exact.txt");
     file.Rewrite();
     file.Write(text);
-    file.WriteLn("f");
+    file.Write("f\r\n");
     file.Commit();
     EXPECT_EQ(ReadFile("exact.txt"), text + "f\r\n");
 }
@@ -429,7 +429,7 @@ TEST_F(TableFileWindows, StandardOutputTakesTheBytesAsTheyAreAndStaysOpen)
     TTextFile out { TStandardOutput {} };
     out.Rewrite();
     out.Write("a\nb");
-    out.WriteLn("c");
+    out.Write("c\r\n");
     out.Commit();
     SetStdHandle(STD_OUTPUT_HANDLE, previous);
     DWORD flags = 0;

@@ -5,6 +5,7 @@
 #include "Forms.h"
 #include "FormsNative.h"
 #include "NativeLook.h"
+#include "Process.h"
 #include "SysUtils.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Every include of the program's sources reaches only the layers below it:
-# the calculation nothing of the platform or the program, the platform
-# nothing of the program, a back end (posix/, windows/, qt/, win32/) only
-# its layer and its own folder, and nothing above a layer its back ends or
-# the hooks between them.  The build stops most of this itself (each layer's
-# headers are its folder's); a quoted include is also found beside the
-# including file, and this reads every one.
+# the calculation nothing of the runtime, the toolkit or the program, the
+# runtime and the toolkit nothing of the program, a back end (posix/,
+# windows/, qt/, win32/) only its layer and its own folder, and nothing
+# above a layer its back ends, the hooks between them or the inside of its
+# folder beyond its face (include/).  The build stops most of this itself
+# (a layer shows only its face); a quoted include is also found beside the
+# including file, as the program's own layers in src/ find each other, and
+# this reads every one.
 #   layers.sh [SOURCE-DIR]      (default: src/ of this tree)
 set -uo pipefail
 src=$(cd "${1:-$(dirname "$0")/../src}" && pwd)
@@ -16,44 +18,50 @@ checked=0
 layer_of() {
   case ${1#"$src"/} in
     calc/*) echo calc ;;
-    platform/posix/*) echo posix ;;
-    platform/windows/*) echo windows ;;
-    platform/qt/*) echo qt ;;
-    platform/win32/*) echo win32 ;;
-    platform/FormsNative.h) echo toolkit-hooks ;;
-    platform/Forms.*) echo toolkit ;;
-    platform/TextFileNative.h) echo platform-hooks ;;
-    platform/*) echo platform ;;
+    runtime/posix/*) echo posix ;;
+    runtime/windows/*) echo windows ;;
+    runtime/include/*) echo runtime ;;
+    runtime/*.h) echo runtime-hooks ;;
+    runtime/*) echo runtime ;;
+    toolkit/qt/*) echo qt ;;
+    toolkit/win32/*) echo win32 ;;
+    toolkit/include/*) echo toolkit ;;
+    toolkit/FormsNative.h) echo toolkit-hooks ;;
+    toolkit/*) echo toolkit-shared ;;
     TableLayout.* | TableColumns.* | TableCells.* | TableRun.* | RunPace.*) echo table ;;
-    CommandLine.*) echo cli ;;
+    CommandLine.* | CommandRun.*) echo cli ;;
     Lumak3Unit1Form.*) echo window ;;
     Lumak3.cpp) echo program ;;
     *) echo unknown ;;
   esac
 }
 
-# What each layer may include, its own among them.
+# What each layer may include, its own among them.  The toolkit's face
+# (Forms.h) stands apart from its shared part, whose files alone reach what
+# they give each other.
 declare -A reach=(
   [calc]="calc"
-  [platform]="platform platform-hooks"
-  [platform-hooks]="platform-hooks"
-  [posix]="posix platform platform-hooks"
-  [windows]="windows platform platform-hooks"
-  [toolkit]="toolkit toolkit-hooks platform"
+  [runtime]="runtime runtime-hooks"
+  [runtime-hooks]="runtime-hooks runtime"
+  [posix]="posix runtime runtime-hooks"
+  [windows]="windows runtime runtime-hooks"
+  [toolkit]="toolkit"
+  [toolkit-shared]="toolkit-shared toolkit toolkit-hooks runtime"
   [toolkit-hooks]="toolkit-hooks"
-  [qt]="qt toolkit toolkit-hooks platform"
-  [win32]="win32 toolkit toolkit-hooks platform windows"
-  [table]="table calc platform"
-  [cli]="cli table calc platform"
-  [window]="window table calc platform toolkit"
-  [program]="program cli window table calc platform toolkit"
+  [qt]="qt toolkit toolkit-hooks runtime"
+  [win32]="win32 toolkit toolkit-hooks runtime windows"
+  [table]="table calc runtime"
+  [cli]="cli table calc runtime"
+  [window]="window table calc runtime toolkit"
+  [program]="program cli window table calc runtime toolkit"
 )
 
 # The file an include names, as the compiler finds it: beside the including
 # file, else in the layers' folders.
 resolve() {
   local from=$1 name=$2 dir
-  for dir in "$(dirname "$from")" "$src/calc" "$src/platform" "$src"; do
+  for dir in "$(dirname "$from")" "$src/calc" "$src/runtime/include" "$src/runtime" \
+    "$src/runtime/windows" "$src/toolkit/include" "$src/toolkit" "$src"; do
     [[ -f "$dir/$name" ]] && { realpath "$dir/$name"; return; }
   done
 }

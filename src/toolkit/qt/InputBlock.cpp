@@ -1,7 +1,8 @@
 // Work off the window's thread on Qt: the messages processed meanwhile, and
 // the input held back from the forms during the work and dropped just
-// after; and the repeats of a held key, which press nothing.
+// after; and every key told to the key policy before any window takes it.
 #include "FormsNative.h"
+#include "KeyStroke.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -66,10 +67,11 @@ std::unique_ptr<TInputBlocker> Held;
 // The blockers that drop input for a moment after work, while they live.
 int Dropping = 0;
 
-// Drops the repeats of the keys that press something.  A shortcut (an
-// access key) is matched on its ShortcutOverride: dropped too, so that it
-// is not tried.
-class TKeyRepeatFilter : public QObject {
+// Tells every key to the key policy as it arrives, wherever it goes (the
+// form's own keys and the message box's are told again there), and drops
+// what the policy drops.  A shortcut (an access key) is matched on its
+// ShortcutOverride: dropped too, so that it is not tried.
+class TKeyWatch : public QObject {
 public:
     using QObject::QObject;
 
@@ -78,29 +80,20 @@ protected:
     {
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
             return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat())
-            return false;
-        switch (key->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-            return true;
-        default:
-            return (key->modifiers() & Qt::AltModifier) != 0;
-        }
+        return KeyAction(KeyStrokeOf(*static_cast<QKeyEvent*>(event)), TKeyPlace::AnyWindow)
+            == TKeyAction::Drop;
     }
 };
 
 } // namespace
 
-void NativeDropHeldKeyRepeats()
+void NativeWatchKeys()
 {
     // Made anew for each application, and gone with it.
     static QPointer<QObject> filter;
     if (filter || !qApp)
         return;
-    filter = new TKeyRepeatFilter(qApp);
+    filter = new TKeyWatch(qApp);
     qApp->installEventFilter(filter);
 }
 

@@ -4,6 +4,8 @@
 #include "DialogFrame.h"
 #include "Display.h"
 #include "FormsNative.h"
+#include "KeyStroke.h"
+#include "Process.h"
 #include "QtHandle.h"
 #include "WindowWatch.h"
 
@@ -18,10 +20,8 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -57,62 +57,6 @@ void StartMessageHandler(QtMsgType Type, const QMessageLogContext& Context, cons
     QtHandler(Type, Context, Message);
 }
 
-// SIGHUP, SIGINT and SIGTERM end the window in order, as its close box
-// does, so that the run under way is stopped and its threads are joined
-// before the program ends: the handler writes the signal's number to a pipe
-// that the window's thread watches, and gives the signal back the action it
-// had, so that a second one ends the program at once, as before.
-int EndPipe[2] = { -1, -1 };
-constexpr int EndingSignals[] = { SIGHUP, SIGINT, SIGTERM };
-struct sigaction EarlierActions[std::size(EndingSignals)];
-
-extern "C" void NoteEndRequest(int sig)
-{
-    const auto number = static_cast<unsigned char>(sig);
-    [[maybe_unused]] const ssize_t written = ::write(EndPipe[1], &number, 1);
-    for (std::size_t i = 0; i < std::size(EndingSignals); ++i)
-        if (EndingSignals[i] == sig)
-            ::sigaction(sig, &EarlierActions[i], nullptr);
-}
-
-// From the application's start; a signal that the program was started to
-// ignore (nohup's SIGHUP) stays ignored.
-void CatchEndRequests()
-{
-    if (::pipe2(EndPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(EndPipe[0], QSocketNotifier::Read, App);
-    QObject::connect(notifier, &QSocketNotifier::activated, [] {
-        unsigned char number = 0;
-        while (::read(EndPipe[0], &number, 1) == 1)
-            EndRequested(number);
-    });
-    for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
-        struct sigaction& earlier = EarlierActions[i];
-        if (::sigaction(EndingSignals[i], nullptr, &earlier) != 0 || earlier.sa_handler == SIG_IGN)
-            continue;
-        struct sigaction action { };
-        action.sa_handler = NoteEndRequest;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(EndingSignals[i], &action, nullptr);
-    }
-}
-
-// At the application's end: the signals act as they did before it.
-void ReleaseEndRequests()
-{
-    if (EndPipe[0] < 0)
-        return;
-    for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
-        struct sigaction now { };
-        if (::sigaction(EndingSignals[i], nullptr, &now) == 0 && now.sa_handler == NoteEndRequest)
-            ::sigaction(EndingSignals[i], &EarlierActions[i], nullptr);
-    }
-    ::close(EndPipe[0]);
-    ::close(EndPipe[1]);
-    EndPipe[0] = EndPipe[1] = -1;
-}
-
 // Qt wraps a box's text only where a line may break, so that a long path
 // would run past the box's edge: a zero-width space is put where one may
 // break too, in the text shown alone.
@@ -130,11 +74,16 @@ public:
     }
 
 protected:
+    // Copying takes the whole text, as the key policy says, not the text
+    // shown with Qt's own frame of lines around it.
     void keyPressEvent(QKeyEvent* event) override
     {
-        QMessageBox::keyPressEvent(event);
-        if (event == QKeySequence::Copy)
+        if (KeyAction(KeyStrokeOf(*event), TKeyPlace::Message) == TKeyAction::CopyText) {
             QGuiApplication::clipboard()->setText(Text);
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
     }
 
 private:
@@ -211,7 +160,15 @@ TStartResult NativeInitialize(int argc, char** argv)
     choice.XProbe.reset(); // Qt holds its own connection now
     Watch = new TWindowWatch;
     App->installNativeEventFilter(Watch);
-    CatchEndRequests();
+    // SIGHUP, SIGINT and SIGTERM close the main form as its close box does,
+    // from the loop, once the descriptor that the runtime gives says so.
+    if (const int requests = CatchEndRequests(); requests >= 0) {
+        auto* notifier = new QSocketNotifier(requests, QSocketNotifier::Read, App);
+        QObject::connect(notifier, &QSocketNotifier::activated, [] {
+            while (const int sig = TakeEndRequest())
+                EndRequested(sig);
+        });
+    }
     // Qt has taken its own options out of the arguments: what is left after
     // the program's name is no one's.
     return { true, {},

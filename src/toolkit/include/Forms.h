@@ -1,13 +1,14 @@
 // A small form-and-handler toolkit: the application object, forms, labels,
 // single-line edits and push buttons, the modal message box and the default
 // report of an error that escapes a handler.  What every window system
-// shares, the state and the policy, is in Forms.cpp; each window system has
-// a back end of its own (qt/ on Linux, win32/ on Windows), chosen when
-// building, which implements the hooks of FormsNative.h, and nothing here
-// names it.  Nothing here knows about Easter.
+// shares, the state and the policy, is in Forms.cpp and the files beside
+// it (the work off the window's thread, the keys, a box's text); each
+// window system has a back end of its own (qt/ on Linux, win32/ on
+// Windows), chosen when building, which implements the hooks of
+// FormsNative.h, and nothing here names it.  Nothing here knows about
+// Easter.
 #pragma once
 
-#include <chrono>
 #include <exception>
 #include <functional>
 #include <string>
@@ -234,15 +235,6 @@ struct TStartResult {
 };
 
 // The application object: one per program.
-// Runs Teardown, the window system's own end, which by then holds nothing
-// of the program's, and returns when it does; where it has not returned
-// within Bound, ends the process as the program would have ended: as
-// Signal would, or with status 0 where Signal is 0.  Qt 6.4's Wayland
-// display can wait for ever at its end for its event thread.  Where no
-// thread can be made to watch, Teardown runs without a bound.
-void EndWithinBound(
-    const std::function<void()>& Teardown, std::chrono::milliseconds Bound, int Signal);
-
 class TApplication : public TComponent {
 public:
     TApplication();
@@ -256,6 +248,8 @@ public:
     // for the caller to show before it ends.  The window system's own
     // command-line arguments (-platform, -style, -reverse) are passed on to
     // it; the others are reported in Unused, with a display or without.
+    // It starts once: a later call returns what the first one did, whatever
+    // arguments it is given.
     [[nodiscard]] TStartResult Initialize(int argc = 0, char** argv = nullptr);
     // Creates a form owned by the application; the first one is the main form.
     template <class T> void CreateForm(T*& Reference)

@@ -1,6 +1,7 @@
 // The application on Win32: its start, the message loop and the dialog
-// keys, the program's name, the message boxes, and the messages and input
-// while work runs off the window's thread.
+// keys, every key told to the key policy, the program's name, the message
+// boxes, and the messages and input while work runs off the window's
+// thread.
 #include "FormsNative.h"
 #include "Win32.h"
 
@@ -79,35 +80,78 @@ void CopyBoxText(HWND Box)
     ::CloseClipboard();
 }
 
-// Turns a repeat of a key that presses something into no message, as it is
-// taken from the queue (bit 30 of lParam: the key was down before); and
-// Ctrl+C in a message box into the copy of its whole text.
-LRESULT CALLBACK HeldKeyHook(int Code, WPARAM Removed, LPARAM Message)
+// A key as the key policy reads it, from its message: the key was down
+// before where bit 30 of lParam is set; Windows sends a key as a system key
+// (WM_SYSKEYDOWN) with Alt held, and F10.
+TKeyStroke KeyStrokeOf(const MSG& Message)
+{
+    using TKey = TKeyStroke::TKey;
+    TKeyStroke stroke;
+    switch (Message.wParam) {
+    case VK_RETURN:
+        stroke.Key = TKey::Enter;
+        break;
+    case VK_ESCAPE:
+        stroke.Key = TKey::Escape;
+        break;
+    case 'C':
+        stroke.Key = TKey::C;
+        break;
+    case VK_INSERT:
+        stroke.Key = TKey::Insert;
+        break;
+    default:
+        break;
+    }
+    stroke.Ctrl = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    stroke.Alt = Message.message == WM_SYSKEYDOWN;
+    stroke.Repeat = (Message.lParam & (1 << 30)) != 0;
+    return stroke;
+}
+
+// Where a key goes: the message box while one is up, else the form or
+// another window of the program.
+TKeyPlace PlaceOf(HWND Root)
+{
+    if (BoxText)
+        return TKeyPlace::Message;
+    if (::GetWindowLongPtrW(Root, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(FormProcedure))
+        return TKeyPlace::Form;
+    return TKeyPlace::AnyWindow;
+}
+
+// Tells every key to the key policy as it is taken from the queue, in the
+// program's loops and in the message boxes' own, and does what it says: a
+// key dropped becomes no message.
+LRESULT CALLBACK KeyHook(int Code, WPARAM Removed, LPARAM Message)
 {
     if (Code == HC_ACTION && Removed == PM_REMOVE) {
         MSG& message = *reinterpret_cast<MSG*>(Message);
-        if (BoxText && message.message == WM_KEYDOWN && message.wParam == 'C'
-            && (::GetKeyState(VK_CONTROL) & 0x8000) && message.hwnd) {
-            CopyBoxText(::GetAncestor(message.hwnd, GA_ROOT));
-            message.message = WM_NULL;
+        if ((message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) && message.hwnd) {
+            const HWND root = ::GetAncestor(message.hwnd, GA_ROOT);
+            switch (KeyAction(KeyStrokeOf(message), PlaceOf(root))) {
+            case TKeyAction::Pass:
+                break;
+            case TKeyAction::Drop:
+                message.message = WM_NULL;
+                break;
+            case TKeyAction::CopyText:
+                CopyBoxText(root);
+                message.message = WM_NULL;
+                break;
+            }
         }
-        const bool repeat = (message.lParam & (1 << 30)) != 0;
-        const bool presses = message.message == WM_SYSKEYDOWN
-            || (message.message == WM_KEYDOWN
-                && (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE));
-        if (repeat && presses)
-            message.message = WM_NULL;
     }
     return ::CallNextHookEx(nullptr, Code, Removed, Message);
 }
 
 } // namespace
 
-void NativeDropHeldKeyRepeats()
+void NativeWatchKeys()
 {
     // For the window's thread, where every loop of the program's runs.
     static const HHOOK hook
-        = ::SetWindowsHookExW(WH_GETMESSAGE, HeldKeyHook, nullptr, ::GetCurrentThreadId());
+        = ::SetWindowsHookExW(WH_GETMESSAGE, KeyHook, nullptr, ::GetCurrentThreadId());
     (void)hook;
 }
 

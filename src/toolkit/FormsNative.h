@@ -1,10 +1,11 @@
-// The hooks between the shared part of the toolkit (Forms.cpp) and a back
-// end (qt/, win32/).  The shared part keeps the state (ownership, the tab
+// The hooks between the shared part of the toolkit (Forms.cpp and the
+// files beside it) and a back end (qt/, win32/).  The shared part keeps the state (ownership, the tab
 // order, the active control, the places as given at 96 dots per inch) and
-// the policy (the boxes' texts and titles, the error report, the keys that
-// press nothing, work off the window's thread, the application's life); a
-// back end only makes, changes and reads its window system's objects, as
-// these hooks ask, and tells the shared part of the events at the bottom.
+// the policy (the boxes' texts and titles, the error report, what a key
+// does, work off the window's thread, the application's life); a back end
+// only makes, changes and reads its window system's objects, as these
+// hooks ask, tells the shared part of the events at the bottom, and asks it
+// what to do with each key.
 // Each back end defines every Native* function below, and nothing else of
 // Forms.h.
 #pragma once
@@ -29,11 +30,10 @@ class TProgressBox;
 // Starts the window system with the program's arguments; on failure, the
 // one line that says why (the program's name first).
 TStartResult NativeInitialize(int argc, char** argv);
-// From now on, for the application's life: the repeats of a key held down
-// press nothing (Enter, Escape, an access key), in the program's windows
-// and in its message boxes.  Typing, a blank among it, the arrows and the
-// like still repeat.
-void NativeDropHeldKeyRepeats();
+// From now on, for the application's life: every key that the program's
+// windows and its message boxes receive goes to KeyAction before the
+// window system takes it, and the back end does what it says.
+void NativeWatchKeys();
 // Processes messages until the main form has closed.
 void NativeRunLoop(TForm* MainForm);
 // Shuts the window system down, once the forms are gone.
@@ -91,8 +91,8 @@ bool NativeHasFocus(THandle Control);
 
 // A modal box with an OK button, centred on the screen: Shown, the text as
 // it fits on the screen, its lines broken so that a long path shows, with
-// the error icon for an error.  Screen readers read Text, and the box
-// copies it (Ctrl+C), as it is.
+// the error icon for an error.  Screen readers read Text, and the key
+// policy's CopyText puts it on the clipboard, as it is.
 void NativeMessageBox(
     const std::string& Caption, const std::string& Text, const std::string& Shown, bool Error);
 // The busy pointer over the program's windows, or the usual one.
@@ -134,6 +134,34 @@ bool NativeDroppingInput();
 
 // ---- What the back ends call
 
+// A key as the keyboard sent it, told by the back end as it arrives.
+struct TKeyStroke {
+    enum class TKey { Enter, Escape, C, Insert, Copy, Other };
+    TKey Key = TKey::Other; // Enter either key of that name; Copy the keyboard's own
+    bool Ctrl = false;
+    bool Alt = false; // on Windows, a system key: Alt held, or F10
+    bool Repeat = false; // a repeat of the key held down
+};
+
+// Where a key goes: a form (a control of it that does not take the key),
+// the message box up (ShowMessage, the error report), or any window of the
+// program, where the back end watches every key and does not tell which.
+enum class TKeyPlace { Form, Message, AnyWindow };
+
+// What the back end does with a key.
+enum class TKeyAction {
+    Pass, // what the window system does with it
+    Drop, // nothing: neither the window system nor a control sees it
+    CopyText, // the message box's whole text to the clipboard, as it is
+};
+
+// What a key does where it goes (Keys.cpp): the repeats of a key held down
+// press nothing, where its first press would (Enter, Escape, an access key,
+// which takes Alt; typing, the arrows and the like still repeat); Escape in
+// a form is bound to no button, and does nothing; Ctrl+C, Ctrl+Insert and
+// the Copy key in a message box copy its whole text.
+TKeyAction KeyAction(const TKeyStroke& Key, TKeyPlace Place);
+
 // Text with Break put where a line of a box may break although the window
 // system would not break it: in a run of more than LongestUnbroken
 // characters without a blank (a long path), after each path separator and
@@ -149,9 +177,6 @@ void ButtonPressed(TButton* Button);
 // The form is asked to close: OnCloseQuery, through Dispatch.  True when
 // it may close.
 bool FormMayClose(TForm* Form);
-// Escape was pressed in a form, not in a box over it; the back end keeps
-// it from the window system, which would close a dialog.
-void FormEscape(TForm* Form);
 // The session is about to end: the form's OnQueryEndSession, through
 // Dispatch.  True when it may end; else Reason says why not, and the end is
 // held back (NativeHoldSessionEnd) until the work under way has ended.

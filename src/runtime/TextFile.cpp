@@ -391,20 +391,6 @@ void TTextFile::Write(std::string_view text)
     Used += text.size();
 }
 
-void TTextFile::WriteLn(std::string_view text)
-{
-    constexpr std::string_view eol = "\r\n";
-    if (Open && Used + text.size() + eol.size() <= BufferSize) {
-        std::memcpy(Buffer.get() + Used, text.data(), text.size());
-        Used += text.size();
-        std::memcpy(Buffer.get() + Used, eol.data(), eol.size());
-        Used += eol.size();
-        return;
-    }
-    Write(text);
-    Write(eol);
-}
-
 void TTextFile::Commit()
 {
     if (!Open)

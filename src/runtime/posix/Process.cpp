@@ -1,8 +1,9 @@
-// The process on POSIX: signals, the handlers that remove a new file's name,
-// and terminals.
+// The process on POSIX: signals (a run's stop, the window's end, the
+// handlers that remove a new file's name), and terminals.
 #include "Process.h"
 
 #include "PendingName.h"
+#include "StopTarget.h"
 #include "SysUtils.h"
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <iterator>
 #include <string_view>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -66,18 +69,14 @@ std::atomic<bool> SigpipeAtDefault { false };
 
 // ---- Stop requests
 
-// The signal that asked the run to stop, if any.
+// The signal that asked the run to stop, if any, and the run's stop.
 std::atomic<int> StopSignal { 0 };
-
-// And the flag the run watches, once one is given.
-std::atomic<TStopSwitch*> StopFlag { nullptr };
-static_assert(std::atomic<TStopSwitch*>::is_always_lock_free);
+TStopTarget StopTarget;
 
 extern "C" void AskToStop(int sig)
 {
     StopSignal.store(sig);
-    if (TStopSwitch* stop = StopFlag.load())
-        stop->Request();
+    StopTarget.Request();
 }
 
 // Whether a signal is at its default action.
@@ -93,6 +92,23 @@ void Handle(int sig, void (*handler)(int))
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     ::sigaction(sig, &action, nullptr);
+}
+
+// ---- Requests to end the window
+
+// The handler writes the signal's number to a pipe that the window's
+// thread watches, and gives the signal back the action it had.
+int EndPipe[2] = { -1, -1 };
+constexpr int EndingSignals[] = { SIGHUP, SIGINT, SIGTERM };
+struct sigaction EarlierActions[std::size(EndingSignals)];
+
+extern "C" void NoteEndRequest(int sig)
+{
+    const auto number = static_cast<unsigned char>(sig);
+    [[maybe_unused]] const ssize_t written = ::write(EndPipe[1], &number, 1);
+    for (std::size_t i = 0; i < std::size(EndingSignals); ++i)
+        if (EndingSignals[i] == sig)
+            ::sigaction(sig, &EarlierActions[i], nullptr);
 }
 
 } // namespace
@@ -137,7 +153,8 @@ void EndQuietlyWhenOutputCloses()
 
 void CatchStopRequests(TStopSwitch* Stop)
 {
-    StopFlag.store(Stop);
+    StopSignal.store(0);
+    StopTarget.Set(Stop);
     for (const int sig : { SIGINT, SIGTERM }) {
         struct sigaction old { };
         if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
@@ -151,9 +168,43 @@ int StopRequest()
     return StopSignal.load();
 }
 
+int CatchEndRequests()
+{
+    if (::pipe2(EndPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return -1;
+    for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
+        struct sigaction& earlier = EarlierActions[i];
+        if (::sigaction(EndingSignals[i], nullptr, &earlier) != 0 || earlier.sa_handler == SIG_IGN)
+            continue;
+        Handle(EndingSignals[i], NoteEndRequest);
+    }
+    return EndPipe[0];
+}
+
+int TakeEndRequest()
+{
+    unsigned char number = 0;
+    return EndPipe[0] >= 0 && ::read(EndPipe[0], &number, 1) == 1 ? number : 0;
+}
+
+void ReleaseEndRequests()
+{
+    if (EndPipe[0] < 0)
+        return;
+    for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
+        struct sigaction now { };
+        if (::sigaction(EndingSignals[i], nullptr, &now) == 0 && now.sa_handler == NoteEndRequest)
+            ::sigaction(EndingSignals[i], &EarlierActions[i], nullptr);
+    }
+    ::close(EndPipe[0]);
+    ::close(EndPipe[1]);
+    EndPipe[0] = EndPipe[1] = -1;
+}
+
 void NoteRunEnded()
 {
     // Nothing waits for a run here: a stop request only sets the flag.
+    StopTarget.Release();
 }
 
 void EndAsSignal(int sig)

@@ -74,15 +74,11 @@ SIZE FormFrame(HWND Window)
         Scaled(state.Form->ClientHeight(), state.Dpi), state.Dpi);
 }
 
-// A form's command: a button's press, or Escape (IDCANCEL, from the
-// dialog keys).
-void FormCommand(HWND Window, TForm* Form, WPARAM W, LPARAM L)
+// A form's command: a button's press.  (Escape, which the dialog keys
+// would make IDCANCEL, the key policy keeps from them: see KeyHook.)
+void FormCommand(HWND Window, WPARAM W, LPARAM L)
 {
     const WORD id = LOWORD(W);
-    if (id == IDCANCEL) {
-        FormEscape(Form);
-        return;
-    }
     HWND control = reinterpret_cast<HWND>(L);
     if (!control)
         control = ::GetDlgItem(Window, id);
@@ -190,7 +186,7 @@ LRESULT CALLBACK FormProcedure(HWND Window, UINT Message, WPARAM W, LPARAM L)
             state->DefaultId = static_cast<WORD>(W);
             return TRUE;
         case WM_COMMAND:
-            FormCommand(Window, state->Form, W, L);
+            FormCommand(Window, W, L);
             return 0;
         case WM_ACTIVATE:
         case WM_SETFOCUS:

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Forms.h"
-#include "windows/Unicode.h"
+#include "Unicode.h"
 
 #include <commctrl.h>
 

@@ -1,18 +1,21 @@
 // The process around a run: requests to stop (SIGINT and SIGTERM, or
 // Windows' console events), ending as a signal would, terminals, and the
 // handlers that keep a new file's name from outliving the process.  The
-// halves are posix/Process.cpp and windows/Process.cpp.
+// halves are posix/Process.cpp and windows/Process.cpp; ProcessEnd.cpp
+// serves both.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // For every front end, once at start-up, before any file is written: a
-// named new file (posix/PendingName.h) is removed by exit and by the signals
-// that end a process by default, where they are not ignored (nohup's SIGHUP
-// stays ignored); a reader that goes away or the file-size limit makes a
+// named new file (posix/PendingName.h; the one named last) is removed by
+// exit and by the signals that end a process by default, where they are not
+// ignored (nohup's SIGHUP stays ignored); a reader that goes away or the file-size limit makes a
 // write fail (EPIPE, EFBIG) instead of ending the process.  Called again,
 // it ignores SIGPIPE and SIGXFSZ again where they are back at their default.
 // Windows needs none of it: a new file there goes with its handle.
@@ -27,22 +30,51 @@ class TStopSwitch;
 
 // SIGINT and SIGTERM (Windows: Ctrl+C, Ctrl+Break, and closing the console,
 // logging off, shutting down, as SIGINT and SIGTERM) ask to stop, where
-// they are not ignored: each requests *Stop, which must outlive the
-// process's last request (a static), and sets StopRequest.  For the command
-// line, after GuardNewFiles.
+// they are not ignored: each sets StopRequest and, until NoteRunEnded,
+// requests *Stop.  For the command line, after GuardNewFiles, once a run:
+// a run starts with no request.
 void CatchStopRequests(TStopSwitch* Stop);
 
-// The signal that asked to stop, or 0.
+// The signal that asked the run to stop, or 0.
 int StopRequest();
 
-// The run has ended: nothing waits for it any longer (Windows: an ending
-// console event waits until then, so that a table being put in place is
-// finished, not cut off half copied).
+// For a program with a window, from its start to its end: SIGHUP, SIGINT
+// and SIGTERM, where they are not ignored (nohup's SIGHUP stays ignored),
+// ask the window to end in order, as its close box does, so that a run under
+// way is stopped and its threads are joined before the program ends.  Each
+// is kept for TakeEndRequest and gives the signal back the action it had,
+// so that a second one ends the program at once, as before.  Returns what
+// the window system's loop watches for them: a descriptor that turns
+// readable when one has come; -1 where there is none (no pipe could be
+// made; Windows, whose session asks the windows themselves to close).
+int CatchEndRequests();
+// The signal that asked the window to end and is not taken yet, or 0.
+int TakeEndRequest();
+// At the window's end: the signals act as they did before
+// CatchEndRequests, and its descriptor is closed.
+void ReleaseEndRequests();
+
+// The run has ended: its stop is requested no more, and may go, once this
+// returns; nothing waits for the run any longer (Windows: an ending console
+// event waits until then, so that a table being put in place is finished,
+// not cut off half copied).  A request that comes later still sets
+// StopRequest.
 void NoteRunEnded();
 
 // Ends the process as the signal would have ended it; on Windows as Ctrl+C
 // ends a console program, with STATUS_CONTROL_C_EXIT.
 [[noreturn]] void EndAsSignal(int sig);
+
+// Runs Teardown and returns when it does.  Where it has not returned within
+// Bound, ends the process with the status it would have ended with: as
+// Signal would (EndAsSignal), or 0 where Signal is 0, standard output
+// flushed and nothing else of exit's done.  For the window system's own
+// end, which by then holds nothing of the program's: Qt 6.4's Wayland
+// display can wait for ever there for its event thread.  Where no thread can
+// be made to watch, Teardown runs without a bound.  (ProcessEnd.cpp, for
+// every platform.)
+void EndWithinBound(
+    const std::function<void()>& Teardown, std::chrono::milliseconds Bound, int Signal);
 
 // Whether the stream is a terminal.
 bool IsTerminal(std::FILE* stream);

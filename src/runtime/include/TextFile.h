@@ -31,7 +31,7 @@ struct TNativeFile;
 // Names the process's standard output as the text file's place.
 struct TStandardOutput { };
 
-// A text file written line by line with CR LF line ends.  Its content is
+// A text file written in whole lines with their CR LF.  Its content is
 // saved wherever a plain write of the file would succeed; the file's name
 // never holds less than the earlier complete content or the new complete one
 // (the one exception is in note 3); the file keeps what its user set on it;
@@ -71,11 +71,13 @@ struct TStandardOutput { };
 //      EInOutError naming the operation, the file's absolute path and the
 //      system's reason in English; a failure that only shows when the buffer
 //      is flushed is raised by the write or the Commit that flushes it.
-//   6. A stray file cannot outlive the process: the new file has no name
+//   6. A stray file does not outlive the process: the new file has no name
 //      (POSIX) or goes with its handle (Windows) until it is put in place.
 //      Where a file system cannot make unnamed files, a short hidden name is
 //      used and removed on failure, by Cancel, and by exit and the ending
-//      signals once the program has called GuardNewFiles (Process.h).
+//      signals once the program has called GuardNewFiles (Process.h).  Exit
+//      and the signals know one such name, the one given last: of two runs
+//      of one process with such names at once, the other's can stay.
 //   7. On Windows a read-only file is refused, and a file that another
 //      program holds open is reported as such.  Paths are UTF-8.
 class TTextFile {
@@ -124,8 +126,6 @@ public:
     TRoom Room() const;
     // Writes the text as it is (whole lines, with their CR LF).
     void Write(std::string_view text);
-    // Writes the text followed by CR LF.
-    void WriteLn(std::string_view text);
     // Flushes what is buffered and puts the new content in place of the
     // earlier one.  Raises EAbort, the earlier content kept, where the stop
     // came before the point of no return: by rename, before the new file,

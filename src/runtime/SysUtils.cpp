@@ -2,10 +2,15 @@
 
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -127,8 +132,9 @@ std::int32_t ValInt(std::string_view text)
 
 bool TryStrToInt(std::string_view text, std::int32_t& Value)
 {
-    // The lenient reading, checked to have read the whole text and to be
-    // more than the 0 that stands for a failure.
+    // A reading of its own, not ValInt's: the whole text a sign and digits,
+    // twelve characters at the most, so that the sum below stays within 64
+    // bits, and then within 32 bits.
     const bool sign = !text.empty() && (text[0] == '+' || text[0] == '-');
     if (text.size() == std::size_t { sign } || text.size() > 12)
         return false;
@@ -144,6 +150,34 @@ bool TryStrToInt(std::string_view text, std::int32_t& Value)
         return false;
     Value = static_cast<std::int32_t>(value);
     return true;
+}
+
+bool ThreadsCanBeMade(int Count)
+{
+    // Each waits until all are made, so that they live at once.
+    std::mutex lock;
+    std::condition_variable allMade;
+    bool made = false;
+    std::vector<std::thread> threads;
+    const auto wait = [&] {
+        std::unique_lock hold(lock);
+        allMade.wait(hold, [&] { return made; });
+    };
+    bool ok = true;
+    try {
+        for (int i = 0; i < Count; ++i)
+            threads.emplace_back(wait);
+    } catch (const std::system_error&) {
+        ok = false;
+    }
+    {
+        const std::lock_guard hold(lock);
+        made = true;
+    }
+    allMade.notify_all();
+    for (std::thread& thread : threads)
+        thread.join();
+    return ok;
 }
 
 std::size_t IntToTextBefore(std::int64_t value, char* end)

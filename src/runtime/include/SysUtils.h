@@ -1,6 +1,6 @@
 // Run-time services the program expects of its platform: the errors that
-// its operations raise, the stop of a run, trimming, and conversions between
-// text and integers.
+// its operations raise, the stop of a run, trimming, conversions between
+// text and integers, and the thread check.
 // Plain C++; the text file is in TextFile.h.  Nothing here knows about
 // windows or about Easter.
 #pragma once
@@ -52,10 +52,6 @@ public:
     {
         int state = Running;
         return State.compare_exchange_strong(state, PastNoReturn) || state == PastNoReturn;
-    }
-    bool Passed() const noexcept
-    {
-        return State.load() == PastNoReturn;
     }
 
 private:
@@ -109,6 +105,11 @@ std::string DurationText(double seconds);
 // writes: an optional sign and decimal digits, within 32 bits, and nothing
 // else.  False, with Value untouched, for any other text.
 bool TryStrToInt(std::string_view text, std::int32_t& Value);
+
+// Whether the process can make Count threads at once, now: a user may be
+// held to a few (ulimit -u), or have too little memory for their stacks.
+// The threads made to see are joined before it returns.
+bool ThreadsCanBeMade(int Count);
 
 // Which way a size is rounded to the digits shown.
 enum class TRounding { Down, Up };

@@ -3,6 +3,7 @@
 // Qt's pixels are the design's: Qt scales them itself on a dense screen.
 #include "DialogFrame.h"
 #include "FormsNative.h"
+#include "KeyStroke.h"
 #include "QtHandle.h"
 
 #include <QCloseEvent>
@@ -34,12 +35,12 @@ public:
     TDialogFrame* Frame = nullptr;
 
 protected:
+    // A key that no control of the form took (Escape, where a QDialog would
+    // close), as the key policy says.
     void keyPressEvent(QKeyEvent* event) override
     {
-        // Not Qt's: a QDialog would close.
-        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (KeyAction(KeyStrokeOf(*event), TKeyPlace::Form) == TKeyAction::Drop) {
             event->accept();
-            FormEscape(Form);
             return;
         }
         QDialog::keyPressEvent(event);

@@ -5,6 +5,7 @@
 #include "Process.h"
 
 #include "Files.h"
+#include "StopTarget.h"
 #include "SysUtils.h"
 #include "Unicode.h"
 
@@ -25,13 +26,12 @@
 
 namespace {
 
-// The signal that a console event stands for, once one asked to stop.
+// The signal that a console event stands for, once one asked to stop, and
+// the run's stop.
 std::atomic<int> StopSignal { 0 };
+TStopTarget StopTarget;
 
-// And the flag the run watches, once one is given.
-std::atomic<TStopSwitch*> StopFlag { nullptr };
-
-// Set once the run has ended, however it ended.
+// Set once the run has ended, however it ended; reset as the next starts.
 HANDLE RunEnded = nullptr;
 
 // Windows' console events stand for the signals.  Ctrl+C and Ctrl+Break ask
@@ -44,8 +44,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event)
     const bool ending
         = event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
     StopSignal.store(ending ? SIGTERM : SIGINT);
-    if (TStopSwitch* stop = StopFlag.load())
-        stop->Request();
+    StopTarget.Request();
     if (ending && RunEnded)
         ::WaitForSingleObject(RunEnded, INFINITE);
     return TRUE;
@@ -65,9 +64,15 @@ void EndQuietlyWhenOutputCloses()
 
 void CatchStopRequests(TStopSwitch* Stop)
 {
-    StopFlag.store(Stop);
-    RunEnded = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+    static const bool caught = [] {
+        RunEnded = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        return ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != FALSE;
+    }();
+    (void)caught;
+    StopSignal.store(0);
+    if (RunEnded)
+        ::ResetEvent(RunEnded);
+    StopTarget.Set(Stop);
 }
 
 int StopRequest()
@@ -75,8 +80,25 @@ int StopRequest()
     return StopSignal.load();
 }
 
+int CatchEndRequests()
+{
+    // The window program is asked to end by messages to its windows
+    // (WM_CLOSE, WM_QUERYENDSESSION), which the toolkit handles.
+    return -1;
+}
+
+int TakeEndRequest()
+{
+    return 0;
+}
+
+void ReleaseEndRequests()
+{
+}
+
 void NoteRunEnded()
 {
+    StopTarget.Release();
     if (RunEnded)
         ::SetEvent(RunEnded);
 }

@@ -1,0 +1,124 @@
+// Work off the window's thread, for every back end: the window's messages
+// and ticks meanwhile, the input held back from the forms, a stopped work
+// let go to end on its own, and the session's end held back while work is
+// under way.  The threads it runs on are WorkThreads.cpp's.
+#include "Forms.h"
+
+#include "FormsNative.h"
+#include "FormsShared.h"
+#include "SysUtils.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+// The work under way off the window's thread, if any, and whether the
+// session's end is held back until it has ended.
+std::future<void>* CurrentWork = nullptr;
+bool SessionHeld = false;
+
+} // namespace
+
+bool FormMayEndSession(TForm* Form)
+{
+    bool canEnd = true;
+    std::string reason;
+    if (Form->OnQueryEndSession)
+        Application->Dispatch([&] { Form->OnQueryEndSession(Form, canEnd, reason); });
+    if (!canEnd && CurrentWork) {
+        SessionHeld = true;
+        NativeHoldSessionEnd(reason);
+        return false;
+    }
+    return true;
+}
+
+void SessionEnds()
+{
+    if (CurrentWork)
+        CurrentWork->wait();
+}
+
+namespace {
+
+// Input that arrives just as work ends belongs to it (a second press of
+// Stop, a key held down): dropped for this long after it.
+constexpr int AfterWorkMilliseconds = 300;
+
+// Waits for the work, the window's messages going on and OnTick called each
+// tick, until it has ended or Release says to let it go; true for that.
+bool WaitForWork(std::future<void>& work, const std::function<void()>& OnTick,
+    const std::function<bool()>& Release, std::chrono::milliseconds tick)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto ended
+        = [&work] { return work.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    const auto released = [&] { return Release && Release(); };
+    auto next = Clock::now() + tick;
+    while (!ended() && !released()) {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
+        NativeProcessMessagesFor(static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+        if (ended() || released())
+            break;
+        if (Clock::now() >= next) {
+            Application->Dispatch(OnTick);
+            next += tick;
+        }
+    }
+    return !ended() && released();
+}
+
+} // namespace
+
+void RunInBackground(const std::function<void()>& Work, const std::function<void()>& OnTick,
+    const std::function<bool()>& Release, int TickMilliseconds)
+{
+    const THandling handling;
+    const std::chrono::milliseconds tick(TickMilliseconds);
+    // Its future tells the work's end alone; one of std::async would wait
+    // for the thread's end too.
+    std::packaged_task<void()> task(Work);
+    std::future<void> work = task.get_future();
+    try {
+        StartWork(task);
+    } catch (const std::system_error&) {
+        // No thread can be made (a limit on processes): the work runs here,
+        // the window waiting meanwhile, and shows no progress.
+        Work();
+        return;
+    }
+    CurrentWork = &work;
+    // However the wait below ends, the work is no longer under way, and
+    // what the session's end waited for is done.
+    struct TWorkEnded {
+        ~TWorkEnded()
+        {
+            CurrentWork = nullptr;
+            if (std::exchange(SessionHeld, false))
+                NativeHoldSessionEnd({});
+        }
+    } workEnded;
+    // Most runs end within a tick and show nothing, as if run right here.
+    if (work.wait_for(tick) == std::future_status::ready) {
+        work.get();
+        return;
+    }
+    // The forms take no keys or clicks meanwhile; windows repaint, and a
+    // box the ticks show takes input.
+    NativeHoldInput(true);
+    const bool released = WaitForWork(work, OnTick, Release, tick);
+    NativeHoldInput(false);
+    NativeDropInputFor(AfterWorkMilliseconds);
+    if (released)
+        throw EAbort();
+    work.get(); // raises what Work raised
+}
+
