@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <utility>
 
@@ -295,14 +294,6 @@ private:
 };
 
 } // namespace
-
-TYearRange YearsFrom(std::int32_t StartYear, std::int32_t YearCount)
-{
-    // Held to the 32-bit range, so that the year never overflows.
-    const auto last = std::clamp<std::int64_t>(std::int64_t { StartYear } + YearCount, StartYear,
-        std::numeric_limits<std::int32_t>::max());
-    return { StartYear, static_cast<std::int32_t>(last) };
-}
 
 std::unique_ptr<TTableLayout> NewTableLayout(
     TTableKind Kind, TTableFormat Format, bool EquinoxEveryYear)

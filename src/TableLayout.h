@@ -20,10 +20,6 @@ struct TYearRange {
     }
 };
 
-// The years from StartYear to StartYear + YearCount: at least StartYear
-// alone, and never past year 2147483647.
-TYearRange YearsFrom(std::int32_t StartYear, std::int32_t YearCount);
-
 // Years in one chunk of a run, computed together on one thread, where rows
 // are cheapest, and the most of any table (TTableLayout::RowsPerChunk).
 inline constexpr std::int32_t ChunkYears = 4096;

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstddef>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -267,6 +268,14 @@ void TRunThreads::Join() noexcept
     // another thread.
     if (Handle && Handle->Scheduler)
         tbb::finalize(Handle->Scheduler, std::nothrow);
+}
+
+TYearRange YearsFrom(std::int32_t StartYear, std::int32_t YearCount)
+{
+    // Held to the 32-bit range, so that the year never overflows.
+    const auto last = std::clamp<std::int64_t>(std::int64_t { StartYear } + YearCount, StartYear,
+        std::numeric_limits<std::int32_t>::max());
+    return { StartYear, static_cast<std::int32_t>(last) };
 }
 
 TYearRange ReadYears(std::string_view StartYearText, std::string_view YearCountText)

@@ -17,6 +17,10 @@
 // Name of the result file, in the current working directory.
 inline constexpr const char* ResultFileName = "LUMAK3.REZ";
 
+// The years from StartYear to StartYear + YearCount: at least StartYear
+// alone, and never past year 2147483647.
+TYearRange YearsFrom(std::int32_t StartYear, std::int32_t YearCount);
+
 // The window's reading of its two texts: each trimmed of blanks and control
 // characters and converted leniently (malformed text gives 0, unreported),
 // then YearsFrom.
