@@ -53,6 +53,11 @@ TEST(ValInt, ConvertsLeniently)
         { "+5", 5 },
         { "-12", -12 },
         { "00012", 12 },
+        // As many leading zeros as the strict reading takes.
+        { "0000000000002000", 2000 },
+        { "000000000002147483647", INT_MAX },
+        { "-000000000000000000002147483648", INT_MIN },
+        { "000000000002147483648", 0 },
         { "", 0 },
         { "abc", 0 },
         { "-", 0 },
@@ -86,7 +91,14 @@ TEST(TryStrToInt, TakesWholeNumbersWithinThirtyTwoBitsAlone)
         { "-2147483648", true, INT_MIN },
         { "2147483648", false, 0 },
         { "-2147483649", false, 0 },
-        { "000000000002147483647", false, 0 }, // long, though in range
+        // Any number of leading zeros, as the window reads them.
+        { "0000000000002000", true, 2000 },
+        { "000000000002147483647", true, INT_MAX },
+        { "-000000000000000000002147483648", true, INT_MIN },
+        { "+00000000000000000000", true, 0 },
+        { "000000000002147483648", false, 0 },
+        { "00000000010000000000", false, 0 }, // eleven digits past the zeros
+        { "12345678901", false, 0 },
         { "", false, 0 },
         { "-", false, 0 },
         { "+-1", false, 0 },

@@ -89,6 +89,8 @@ cases=(
   "--help as an option's value is that value|--write --first --help|2||~lumak3: --first: \"--help\" is not a whole number|earlier"
   "--help after -- is an argument|-- --help|2||~lumak3: unexpected argument '--help'|earlier"
   "version and licence|--version|0|~lumak3 $version||earlier"
+  "numbers with leading zeros, longer than 12 characters|--write -f 00000000000000002024 -n +000000000000001 -o -|0|=LUMAK3-2024-2025.REZ||"
+  "leading zeros before a number past 32 bits|--write -f 000000000002147483648|2||~lumak3: --first: \"000000000002147483648\" is not a whole number|earlier"
   "first year not a whole number|--write --first 12abc|2||~lumak3: --first: \"12abc\" is not a whole number from -2147483648 to 2147483647|earlier"
   "count beyond 32 bits|--write --count 99999999999|2||~lumak3: --count: \"99999999999\" is not a whole number from -2147483648 to 2147483647|earlier"
   "count with letters after it|--write --count=5x|2||~lumak3: --count: \"5x\" is not|earlier"

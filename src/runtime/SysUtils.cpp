@@ -1,5 +1,6 @@
 #include "SysUtils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -133,17 +134,23 @@ std::int32_t ValInt(std::string_view text)
 bool TryStrToInt(std::string_view text, std::int32_t& Value)
 {
     // A reading of its own, not ValInt's: the whole text a sign and digits,
-    // twelve characters at the most, so that the sum below stays within 64
-    // bits, and then within 32 bits.
+    // with as many leading zeros as it likes; past them, ten digits at the
+    // most, so that the sum below stays within 64 bits, and then within 32
+    // bits.
     const bool sign = !text.empty() && (text[0] == '+' || text[0] == '-');
-    if (text.size() == std::size_t { sign } || text.size() > 12)
+    const std::string_view digits = text.substr(sign ? 1 : 0);
+    if (digits.empty())
         return false;
-    for (std::size_t i = sign ? 1 : 0; i < text.size(); ++i)
-        if (text[i] < '0' || text[i] > '9')
+    for (const char c : digits)
+        if (c < '0' || c > '9')
             return false;
+    const std::string_view significant = digits.substr(std::min(
+        digits.find_first_not_of('0'), digits.size()));
+    if (significant.size() > 10)
+        return false;
     std::int64_t value = 0;
-    for (std::size_t i = sign ? 1 : 0; i < text.size(); ++i)
-        value = value * 10 + (text[i] - '0');
+    for (const char c : significant)
+        value = value * 10 + (c - '0');
     if (text[0] == '-')
         value = -value;
     if (value < INT32_MIN || value > INT32_MAX)

@@ -102,8 +102,9 @@ std::string FormatFixed(double value, int decimals);
 std::string DurationText(double seconds);
 
 // Strict conversion of text to a 32-bit signed integer, for text a script
-// writes: an optional sign and decimal digits, within 32 bits, and nothing
-// else.  False, with Value untouched, for any other text.
+// writes: an optional sign and decimal digits (as many leading zeros as
+// any), within 32 bits, and nothing else.  False, with Value untouched, for
+// any other text.
 bool TryStrToInt(std::string_view text, std::int32_t& Value);
 
 // Whether the process can make Count threads at once, now: a user may be
