@@ -398,6 +398,24 @@ TEST_F(EasterFormTest, IOFailureIsReportedAndWindowStays)
     EXPECT_EQ(box.text, "Finished");
 }
 
+// A folder whose name holds a newline, a terminal's escape sequence and a
+// byte that is not UTF-8: the error box names it quoted, on one line, as
+// the command line does, where the raw name would break the line and hide
+// its bytes.
+TEST_F(EasterFormTest, IOFailureNamesAStrangeFolderQuoted)
+{
+    const std::string name = "a\nb\x1B[31m\xFF";
+    fs::create_directory(scratch.Path() / name);
+    fs::current_path(scratch.Path() / name);
+    fs::create_directory(ResultFileName);
+    const BoxSeen error = PressExpectingBox(edit(form->Edit1), Qt::Key_Return);
+    ASSERT_TRUE(error.shown);
+    EXPECT_EQ(error.text.toStdString(),
+        "I/O error creating $'" + scratch.Path().string()
+            + "/a\\nb\\x1B[31m\\xFF/LUMAK3.REZ': Is a directory");
+    fs::current_path(scratch.Path());
+}
+
 // What a watcher saw of a long run, from a timer running inside it.
 struct RunSeen {
     bool waitPointerBeforeBox = false;

@@ -193,6 +193,60 @@ refused_alone() { # arguments... (the stray one last)
   fi
 }
 refused_alone extra
+
+# Outside text in a message is quoted: a newline, an escape sequence or
+# bytes that are not UTF-8 in the file's name or in a wrong argument reach
+# standard error as escapes in $'...', one line for each line of the
+# message, no control character and nothing that is not UTF-8; the shell
+# reads the quoted form back as the text itself.  (Windows takes no
+# newline in a name, and its arguments are UTF-16: under Wine the name
+# with a newline is refused as such, and bytes that are not UTF-8 never
+# reach the program.)
+#   quoted_in FILE TEXT: whether FILE names TEXT, quoted, in $'...'
+quoted_in() {
+  local quoted decoded
+  quoted=$(grep -o "\$'.*'" "$1" | head -n 1)
+  [[ -n "$quoted" ]] || return 1
+  eval "decoded=$quoted"
+  [[ "$decoded" == "$2" ]]
+}
+clean_lines() { # FILE LINES: that many lines, with no control character and all UTF-8
+  [[ $(tr -d '\r' <"$1" | wc -l) == "$2" ]] && ! tr -d '\r\n' <"$1" | LC_ALL=C grep -q '[[:cntrl:]]' &&
+    iconv -f UTF-8 -t UTF-8 <"$1" >/dev/null 2>&1
+}
+texts=("a"$'\n'"b" $'\e[31mred\e]0;title\a\e[0m')
+[[ -z "$emulator" ]] && texts+=($'caf\xe9 \xff\xfe')
+for text in "${texts[@]}"; do
+  what=$(printf %q "$text")
+  rm -rf ./*
+  printf 'earlier\r\n' >LUMAK3.REZ
+  program --write --first "$text" >"$work/.out" 2>"$work/.err" </dev/null
+  got=$?
+  [[ $got == 2 ]] && clean_lines "$work/.err" 2 && quoted_in "$work/.err" "$text" &&
+    grep -q "^lumak3: --first: \$'.*' is not a whole number" "$work/.err" && [[ "$(cat LUMAK3.REZ)" == $'earlier\r' ]] &&
+    passed=$((passed + 1)) || fail_with "--first $what: not quoted: $(od -c "$work/.err" | head -3)"
+  program --write "$text" >"$work/.out" 2>"$work/.err" </dev/null
+  got=$?
+  [[ $got == 2 ]] && clean_lines "$work/.err" 2 && quoted_in "$work/.err" "$text" &&
+    tr -d '\r' <"$work/.err" | grep -q "^lumak3: unexpected argument \$'.*'$" &&
+    passed=$((passed + 1)) || fail_with "stray argument $what: not quoted: $(od -c "$work/.err" | head -3)"
+  program --write -o "missing/$text.rez" >"$work/.out" 2>"$work/.err" </dev/null
+  got=$?
+  if [[ -n "$emulator" ]]; then
+    name="missing\\$text.rez" # the end of the absolute path
+  else
+    name="$work/missing/$text.rez"
+  fi
+  if [[ $got == 1 ]] && clean_lines "$work/.err" 1 && grep -q "^lumak3: I/O error creating \$'.*': " "$work/.err"; then
+    quoted=$(grep -o "\$'.*'" "$work/.err" | head -n 1)
+    eval "decoded=$quoted"
+    # shellcheck disable=SC2154
+    [[ "$decoded" == "$name" || ( -n "$emulator" && "$decoded" == *"$name" ) ]] &&
+      passed=$((passed + 1)) || fail_with "-o with $what: the name read back is $(printf %q "$decoded")"
+  else
+    fail_with "-o with $what: not quoted: $(od -c "$work/.err" | head -3)"
+  fi
+done
 if [[ -n "$emulator" ]]; then
   # The console's device, CON, takes the table as standard output does (a
   # program run by a script under Wine has no console of its own); a folder

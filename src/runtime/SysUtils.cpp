@@ -95,7 +95,60 @@ std::size_t InvisibleAt(std::string_view text, bool back)
     return 0;
 }
 
+// The length of the character that text starts with where a message shows
+// it as it is: a well-formed UTF-8 sequence that is no control character;
+// 0 where its first byte is escaped instead.
+std::size_t PlainCharacterAt(std::string_view text)
+{
+    const auto first = static_cast<unsigned char>(text.front());
+    if (first < 0x80)
+        return first >= 0x20 && first != 0x7F ? 1 : 0;
+    const std::size_t n = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 0;
+    if (n == 0 || n > text.size())
+        return 0;
+    const auto c = DecodeUtf8(text.substr(0, n));
+    return c && (*c < 0x80 || *c > 0x9F) ? n : 0;
+}
+
 } // namespace
+
+std::string Quoted(std::string_view Text, char Quote)
+{
+    bool plain = true;
+    for (std::size_t i = 0; plain && i < Text.size();) {
+        const std::size_t n = PlainCharacterAt(Text.substr(i));
+        plain = n > 0 && Text[i] != Quote;
+        i += n;
+    }
+    if (plain)
+        return Quote + std::string(Text) + Quote;
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string quoted = "$'";
+    for (std::size_t i = 0; i < Text.size();) {
+        const char c = Text[i];
+        if (const std::size_t n = PlainCharacterAt(Text.substr(i))) {
+            if (c == '\\' || c == '\'')
+                quoted += '\\';
+            quoted += Text.substr(i, n);
+            i += n;
+            continue;
+        }
+        if (c == '\n')
+            quoted += "\\n";
+        else if (c == '\t')
+            quoted += "\\t";
+        else if (c == '\r')
+            quoted += "\\r";
+        else {
+            const auto byte = static_cast<unsigned char>(c);
+            quoted += "\\x";
+            quoted += hex[byte >> 4];
+            quoted += hex[byte & 0xF];
+        }
+        ++i;
+    }
+    return quoted + '\'';
+}
 
 std::string_view Trim(std::string_view text)
 {

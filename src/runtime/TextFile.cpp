@@ -168,7 +168,7 @@ void TTextFile::Fail(const char* operation, const std::string& reason)
 {
     Cancel();
     throw EInOutError(
-        "I/O error " + std::string(operation) + " \"" + DisplayPath + "\": " + reason);
+        "I/O error " + std::string(operation) + " " + Quoted(DisplayPath) + ": " + reason);
 }
 
 void TTextFile::Fail(const char* operation, int errorCode)
