@@ -437,20 +437,30 @@ elif [[ $(id -u) == 0 ]]; then
 fi
 
 # Too little memory (ulimit -v, over a range that takes the program from
-# failing to load to running well): the table, or the one clear line that
-# names the file; never the library's words for a failed allocation or thread.
-# (Not under the address sanitizer, which needs far more address space.)
+# failing to load to running well): the table, or one clear line that says
+# so (naming the file where the run had made it) with the earlier table
+# kept; never the library's words for a failed allocation or thread, nor an
+# abort.  The range is walked in steps of 500 kB up to 100 MB, where the
+# first allocations of the run's threads (oneTBB's, about 79 MB here) fail,
+# then of 4 MB.  A library's own initialiser that fails before the program
+# starts (libgomp's, which Qt loads) counts as a failure to load.  (Not
+# under the address sanitizer, which needs far more address space.)
 rm -rf ./*
 outcomes=" table"
 ldd "$exe" 2>/dev/null | grep -q libasan || outcomes=""
-for kb in $( [[ -z "$outcomes" ]] && seq 60000 4000 140000); do
+memory_line="^lumak3: Not enough memory to (compute the table for \"$work/LUMAK3.REZ\"|start the threads that compute the table|write the table)\$"
+for kb in $( [[ -z "$outcomes" ]] && seq 60000 500 99500 && seq 100000 4000 140000); do
+  printf 'earlier\r\n' >LUMAK3.REZ
   (ulimit -v "$kb" && exec "$exe" --write -f 1 -n 300000) 2>"$work/.err" >/dev/null
   got=$?
   if [[ $got == 0 ]] && [[ $(tail -n +8 LUMAK3.REZ | wc -l) == 300001 ]]; then
     outcomes+=" $kb:table"
-  elif [[ $got == 1 ]] && grep -qxF "lumak3: Not enough memory to compute the table for \"$work/LUMAK3.REZ\"" "$work/.err"; then
+  elif [[ $got == 1 && "$(cat LUMAK3.REZ)" == $'earlier\r' ]] && grep -qE "$memory_line" "$work/.err" &&
+    [[ $(wc -l <"$work/.err") == 1 ]]; then
     outcomes+=" $kb:memory"
   elif [[ $got == 127 ]] && grep -q 'error while loading shared libraries' "$work/.err"; then
+    outcomes+=" $kb:load"
+  elif [[ $got == 1 ]] && grep -qx 'libgomp: Out of memory allocating [0-9]* bytes' "$work/.err"; then
     outcomes+=" $kb:load"
   else
     outcomes+=" $kb:BAD($got: $(head -c 120 "$work/.err"))"
