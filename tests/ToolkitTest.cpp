@@ -335,6 +335,36 @@ TEST(Toolkit, ErrorBoxKeepsALongPathOnScreenAndCopiesItWhole)
     EXPECT_TRUE(whole.Fits);
 }
 
+// A box's text ends with its last line: the line end that the command
+// line's words end with shows no empty line, and Ctrl+C does not copy it.
+TEST(Toolkit, BoxesEndWithTheirLastLine)
+{
+    const std::string refusal
+        = "lumak3: unexpected argument 'x'\nTry 'lumak3 --help' for more information.";
+    const struct {
+        const char* name;
+        std::function<void()> show;
+        std::vector<std::string> lines;
+        std::string copied;
+    } cases[] = {
+        { "a message", [] { ShowMessage("Finished\n"); }, { "Finished" }, "Finished" },
+        { "an error of two lines",
+            [&] { Application->ShowException(std::runtime_error(refusal + "\n")); },
+            { "lumak3: unexpected argument 'x'", "Try 'lumak3 --help' for more information." },
+            refusal },
+        { "line ends of both kinds", [] { ShowMessage("Finished\r\n\n"); }, { "Finished" },
+            "Finished" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TBoxSeen box = ReadBoxOf(c.show);
+        ASSERT_TRUE(box.Shown);
+        EXPECT_EQ(box.Lines, c.lines);
+        EXPECT_EQ(box.ShownLines, static_cast<int>(c.lines.size()));
+        EXPECT_EQ(box.Copied, c.copied);
+    }
+}
+
 // A button's handler does not start again while one runs, with its work
 // off the window's thread and the box it shows, nor while other work runs:
 // a press that goes around the input held back from the form (assistive

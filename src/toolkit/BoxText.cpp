@@ -1,6 +1,7 @@
-// A box's text shaped for the screen, for every back end: a long run of
-// characters without a blank cut to its start and its end (ShownOnScreen),
-// or given places where a line may break (WithBreaks).
+// A box's text shaped for the screen, for every back end: its last line
+// end dropped (BoxText), a long run of characters without a blank cut to
+// its start and its end (ShownOnScreen), or given places where a line may
+// break (WithBreaks).
 #include "FormsNative.h"
 #include "FormsShared.h"
 
@@ -55,6 +56,13 @@ std::string ShapeLongRuns(std::string_view Text, std::size_t Longest, const TSha
 }
 
 } // namespace
+
+std::string BoxText(std::string_view Text)
+{
+    while (!Text.empty() && (Text.back() == '\n' || Text.back() == '\r'))
+        Text.remove_suffix(1);
+    return std::string(Text);
+}
 
 std::string ShownOnScreen(const std::string& Text)
 {

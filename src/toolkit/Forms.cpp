@@ -345,7 +345,8 @@ void TApplication::ShowException(const std::exception& E)
 {
     if (dynamic_cast<const EAbort*>(&E))
         return;
-    NativeMessageBox(Title(), E.what(), ShownOnScreen(E.what()), true);
+    const std::string text = BoxText(E.what());
+    NativeMessageBox(Title(), text, ShownOnScreen(text), true);
 }
 
 void TApplication::Dispatch(const std::function<void()>& Handler)
@@ -363,7 +364,8 @@ void TApplication::Dispatch(const std::function<void()>& Handler)
 
 void ShowMessage(const std::string& Msg)
 {
-    NativeMessageBox(Application->Title(), Msg, ShownOnScreen(Msg), false);
+    const std::string text = BoxText(Msg);
+    NativeMessageBox(Application->Title(), text, ShownOnScreen(text), false);
 }
 
 namespace {

@@ -288,6 +288,7 @@ extern TApplication* Application;
 
 // Shows a text in a modal box with an OK button, centred on the screen,
 // captioned with the application's title; returns when it is dismissed.
+// Line ends at the end of the text show nothing and are not copied.
 void ShowMessage(const std::string& Msg);
 
 // Shows the busy pointer for its lifetime.
