@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -363,6 +365,59 @@ TEST(Toolkit, BoxesEndWithTheirLastLine)
         EXPECT_EQ(box.ShownLines, static_cast<int>(c.lines.size()));
         EXPECT_EQ(box.Copied, c.copied);
     }
+}
+
+// A path in an error that fits the box shows on one line: no break is put
+// after each of its folders.
+TEST(Toolkit, ErrorBoxKeepsAPathThatFitsOnOneLine)
+{
+    for (const std::string failure : { "Read-only: \"C:\\Users\\ann\\Documents\\LUMAK3.REZ\"",
+             "Read-only: \"/home/ann/Jahrb\xc3\xbc"
+             "cher/LUMAK3.REZ\"" }) {
+        SCOPED_TRACE(failure);
+        const TBoxSeen box = ReadBoxOf([&] { Application->ShowException(EInOutError(failure)); });
+        ASSERT_TRUE(box.Shown);
+        EXPECT_EQ(box.Lines, std::vector<std::string> { failure });
+        EXPECT_EQ(box.ShownLines, 1);
+        EXPECT_TRUE(box.Fits);
+    }
+}
+
+// Lines for a box that breaks none itself, against a width counted in
+// characters: broken only where a line would not fit, at its last chance
+// (a blank, a path separator), else after the last character that fits;
+// the text's own lines kept; a UTF-8 sequence never split.
+TEST(Toolkit, LinesBreakOnlyWhereTheyWouldNotFit)
+{
+    const auto characters = [](std::string_view piece) {
+        return static_cast<int>(std::count_if(piece.begin(), piece.end(),
+            [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    };
+    const struct {
+        std::string text;
+        int width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        { "/home/ann/x.rez", 20, { "/home/ann/x.rez" } },
+        { "/home/ann/x.rez", 15, { "/home/ann/x.rez" } },
+        { "aaaa/bbbb/cccc", 10, { "aaaa/bbbb/", "cccc" } },
+        { "aaaa/bbbb/cccc", 9, { "aaaa/", "bbbb/cccc" } },
+        { "C:\\a\\bb\\ccc", 7, { "C:\\a\\", "bb\\ccc" } },
+        { "abcdefghij", 4, { "abcd", "efgh", "ij" } },
+        { "one two/three", 9, { "one two/", "three" } },
+        { "one/two three", 9, { "one/two ", "three" } },
+        { "abcd efgh", 4, { "abcd ", "efgh" } },
+        { "ab   cd", 3, { "ab   ", "cd" } },
+        { "/abcdef", 3, { "/ab", "cde", "f" } },
+        { "a\nbb", 10, { "a", "bb" } },
+        { "a\r\nb", 10, { "a", "b" } },
+        { "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4", 2,
+            { "\xc3\xa4\xc3\xa4", "\xc3\xa4\xc3\xa4" } },
+        { "", 5, { "" } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LinesToFit(c.text, c.width, characters), c.lines)
+            << '"' << c.text << "\" in " << c.width;
 }
 
 // A button's handler does not start again while one runs, with its work

@@ -10,7 +10,9 @@
 // Forms.h.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The toolkit's types (Forms.h), as the hooks name them.
@@ -168,6 +170,16 @@ TKeyAction KeyAction(const TKeyStroke& Key, TKeyPlace Place);
 // after every LongestUnbroken characters that still have no break.
 constexpr int LongestUnbroken = 32;
 std::string WithBreaks(const std::string& Text, const std::string& Break);
+
+// The lines of Text as a box Width wide shows them, for a window system
+// that breaks no line itself: each of its lines, broken only where it
+// would not fit (WidthOf measures a piece of a line, the blanks at its end
+// left out), at the last chance that fits: after a blank or a path
+// separator, else after the last character that fits (one at the least).
+// The blanks at a break stay at the end of its line, so that the lines
+// joined again are the text.
+std::vector<std::string> LinesToFit(const std::string& Text, int Width,
+    const std::function<int(std::string_view Line)>& WidthOf);
 
 // ---- The events, dispatched here
 
