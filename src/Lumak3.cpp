@@ -97,13 +97,14 @@ int Start(int argc, char** argv)
         return OpenWindow(command.WindowArguments);
     // Started without a console (from Explorer, a shortcut, the Run box):
     // the help, the version and a run's failure in a box, with the status
-    // the console program gives.
+    // the console program gives; the help and the version line for line,
+    // in columns, as the console shows them.
     if (MessagesNeedABox() && !UseParentConsole() && Application->Initialize().Started)
         return RunCommand(command, [](const std::string& text, bool error) {
             if (error)
                 Application->ShowException(std::runtime_error(text));
             else
-                ShowMessage(text);
+                ShowText(text);
         });
 #endif
     return RunCommand(command);

@@ -420,6 +420,33 @@ TEST(Toolkit, LinesBreakOnlyWhereTheyWouldNotFit)
             << '"' << c.text << "\" in " << c.width;
 }
 
+// A text of lines and columns (a program's help) shows as it is given:
+// each line on a line of its own, none wrapped, in a fixed-pitch font, the
+// box on the screen; Ctrl+C copies it.
+TEST(Toolkit, TextBoxShowsItsLinesUnwrappedInAFixedPitch)
+{
+    const std::vector<std::string> lines = {
+        "Usage: lumak3                      open the window",
+        "  or:  lumak3 --write [OPTION...]  write the table without a window",
+        "",
+        "  -f, --first=YEAR     first year (default 1950)",
+        "  -n, --count=N        number of years after the first (default 100); 0 or",
+        "                       below gives the first year alone",
+        "----+----1----+----2----+----3----+----4----+----5----+----6----+----7----+----8", // 80 columns
+    };
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    const TBoxSeen box = ReadBoxOf([&] { ShowText(text); });
+    ASSERT_TRUE(box.Shown);
+    EXPECT_EQ(box.Lines, lines);
+    EXPECT_EQ(box.ShownLines, static_cast<int>(lines.size()));
+    EXPECT_TRUE(box.FixedPitch);
+    EXPECT_TRUE(box.Fits);
+    EXPECT_TRUE(box.OnScreen);
+    EXPECT_EQ(box.Copied + "\n", text);
+}
+
 // A button's handler does not start again while one runs, with its work
 // off the window's thread and the box it shows, nor while other work runs:
 // a press that goes around the input held back from the form (assistive

@@ -368,6 +368,11 @@ void ShowMessage(const std::string& Msg)
     NativeMessageBox(Application->Title(), text, ShownOnScreen(text), false);
 }
 
+void ShowText(const std::string& Text)
+{
+    NativeTextBox(Application->Title(), BoxText(Text));
+}
+
 namespace {
 
 int BusyCount = 0; // busy pointers alive

@@ -97,6 +97,9 @@ bool NativeHasFocus(THandle Control);
 // policy's CopyText puts it on the clipboard, as it is.
 void NativeMessageBox(
     const std::string& Caption, const std::string& Text, const std::string& Shown, bool Error);
+// The same box for a text laid out in lines and columns (ShowText): in a
+// fixed-pitch font, sized to the text, each line as it is given.
+void NativeTextBox(const std::string& Caption, const std::string& Text);
 // The busy pointer over the program's windows, or the usual one.
 void NativeBusyPointer(bool Busy);
 

@@ -213,6 +213,14 @@ void NativeMessageBox(
     BoxText = nullptr;
 }
 
+void NativeTextBox(const std::string& Caption, const std::string& Text)
+{
+    const std::wstring text = Wide(Text);
+    BoxText = &text;
+    ShowBox(Caption, Text, TBoxKind::Columns);
+    BoxText = nullptr;
+}
+
 // ---- Work off the window's thread
 
 void NativeProcessMessagesFor(int Milliseconds)
