@@ -443,7 +443,8 @@ fi
 # abort.  The range is walked in steps of 500 kB up to 100 MB, where the
 # first allocations of the run's threads (oneTBB's, about 79 MB here) fail,
 # then of 4 MB.  A library's own initialiser that fails before the program
-# starts (libgomp's, which Qt loads) counts as a failure to load.  (Not
+# starts (libgomp's, which Qt loads), or the dynamic loader's own want of
+# memory for the first thread's TLS, counts as a failure to load.  (Not
 # under the address sanitizer, which needs far more address space.)
 rm -rf ./*
 outcomes=" table"
@@ -458,7 +459,8 @@ for kb in $( [[ -z "$outcomes" ]] && seq 60000 500 99500 && seq 100000 4000 1400
   elif [[ $got == 1 && "$(cat LUMAK3.REZ)" == $'earlier\r' ]] && grep -qE "$memory_line" "$work/.err" &&
     [[ $(wc -l <"$work/.err") == 1 ]]; then
     outcomes+=" $kb:memory"
-  elif [[ $got == 127 ]] && grep -q 'error while loading shared libraries' "$work/.err"; then
+  elif [[ $got == 127 ]] &&
+    grep -qE 'error while loading shared libraries|cannot allocate TLS data structures for initial thread' "$work/.err"; then
     outcomes+=" $kb:load"
   elif [[ $got == 1 ]] && grep -qx 'libgomp: Out of memory allocating [0-9]* bytes' "$work/.err"; then
     outcomes+=" $kb:load"
