@@ -52,15 +52,17 @@ bool Fits(const TTextFile& out, std::uint64_t needed)
 }
 
 // Refuses a table that cannot fit, before anything is written.  Where
-// another run of this process is still ending, a stopped one that frees
-// what it wrote as it ends, the room is looked at again once it has.
+// another run is still ending, a stopped one that frees what it wrote as it
+// ends (of this process, or the process of another's stopped run that
+// frees it apart), the room is looked at again once it has.
 void CheckRoom(
     TTextFile& out, const TYearRange& years, const TTableLayout& layout, TRunProgress& progress)
 {
     const std::uint64_t needed = layout.Size(years).Least;
-    if (!Fits(out, needed) && RunsUnderWay > 1) {
+    const auto roomComing = [&] { return RunsUnderWay > 1 || out.RoomComingFree(); };
+    if (!Fits(out, needed) && roomComing()) {
         progress.WaitingForRoom = true;
-        while (RunsUnderWay > 1 && !progress.Stop.Requested())
+        while (roomComing() && !progress.Stop.Requested())
             std::this_thread::sleep_for(RoomRetry);
         progress.WaitingForRoom = false;
         if (progress.Stop.Requested())

@@ -546,6 +546,54 @@ for term in dumb "" unset; do
   fi
 done
 
+# A run short of the room that a stopped run's file gives back, while the
+# process that frees that file (the stopped run's, apart) still holds it,
+# waits for it and says so on its progress line, in the words of the
+# window's progress box, then writes its table.  On a file system of
+# 110 MB of its own (tmpfs, in a mount namespace: root only), where two
+# tables of 89 MB do not fit; the slow-writes library holds the freeing
+# process's file until the test lets it go, as a disk that takes seconds
+# to free it would.
+if [[ $(id -u) == 0 ]] && unshare -m true 2>/dev/null; then
+  rm -rf ./*
+  mkdir small
+  touch "$work/.hold"
+  "$exe" --write -f 1 -n 3000000 -o "$work/.whole"
+  unshare -m bash -c '
+    mount -t tmpfs -o size=110m none small && cd small || exit 77
+    env LD_PRELOAD="$1" SLOW_WRITES_MS=5 SLOW_WRITES_FREE_UNTIL="$2/.hold" "$0" --write -f 1 -n 3000000 &
+    first=$!
+    # Once more than the 64 MB that is freed apart is written.
+    for _ in $(seq 6000); do
+      (($(df -B1 --output=used . | tail -n 1) >= 70000000)) && break
+      sleep 0.01
+    done
+    kill -TERM "$first"
+    wait "$first"
+    echo "first: $?" >"$2/.first"
+    script -qec "env TERM=xterm $0 --write -f 1 -n 3000000" /dev/null >"$2/.out" 2>&1 </dev/null &
+    second=$!
+    for _ in $(seq 600); do
+      grep -q "waiting for a stopped run" "$2/.out" && break
+      kill -0 "$second" 2>/dev/null || break
+      sleep 0.05
+    done
+    rm -f "$2/.hold"
+    wait "$second"
+    echo "second: $?" >>"$2/.first"
+    cmp -s LUMAK3.REZ "$2/.whole" || echo "the table differs" >>"$2/.first"
+  ' "$exe" "$slow" "$work" 2>"$work/.err"
+  if [[ $(cat "$work/.first" 2>/dev/null) == $'first: 143\nsecond: 0' ]] &&
+    tr '\r' '\n' <"$work/.out" | grep -q '^waiting for a stopped run to free the room this table needs'; then
+    passed=$((passed + 1))
+  else
+    fail "a run waiting for a stopped run's room: $(cat "$work/.first" 2>/dev/null) $(tr '\r' '\n' <"$work/.out" | head -n 3)"
+  fi
+  rm -f "$work/.hold" "$work/.first" "$work/.whole"
+else
+  echo "left out: a run waiting for a stopped run's room (needs root and unshare -m for a small file system)"
+fi
+
 # Without a display: an argument that nothing takes is refused as a stray
 # one (status 2), while Qt's own option, with its value, reaches Qt, and
 # the display's absence is told (status 1).

@@ -197,6 +197,11 @@ TRoom TTextFile::Room() const
     return RoomLeft;
 }
 
+bool TTextFile::RoomComingFree() const
+{
+    return Native && Native->RoomComingFreeBeside();
+}
+
 void TTextFile::SetLargestSize(std::uint64_t size)
 {
     LargestSize = size;
