@@ -197,16 +197,32 @@ TEST(SkyEaster, GivesTheSameFromManyThreads)
         }
 }
 
-TEST(DeltaT, ReproducesMorrisonAndStephensonsValues)
+TEST(DeltaT, FollowsTheTabulatedValuesInEverySegment)
 {
-    // Table 1 of Espenak and Meeus' Canon (Morrison and Stephenson 2004),
-    // and the measured values of 1950 to 2005, seconds; the polynomials
-    // follow them within a few seconds before 1600 and within one after.
+    // Tabulated ΔT (for the lunar acceleration -26"/cy² the polynomials
+    // assume), seconds, at least one inside each of Espenak and Meeus'
+    // segments, each within the table's rounding plus the fit: Morrison and
+    // Stephenson 2004, Table 1 (the Canon's Table 1, "M&S"); the Canon's
+    // table of 1955-2005 ("Canon"); the Astronomical Almanac's historical
+    // ΔT, 1 January ("AA").
     struct Case {
         double year, deltaT, within;
     } const cases[] = {
+        // Before -500, M&S's parabola; their table gives it to 100 s.
+        { -1000, 25400, 50 },
+        // -500 .. 500: the Canon's fit holds Table 1 within 4 s, but at
+        // -500 it took 17203.7 s for 17190 s, to meet the parabola.
+        { -500, 17190, 14 },
+        { -400, 15530, 4 },
+        { -200, 12790, 4 },
+        { 0, 10580, 4 },
+        { 200, 8640, 4 },
+        { 400, 6700, 4 },
+        // 500 .. 1600: the fit leaves 4.3 s (800) of Table 1's 10 s steps.
         { 500, 5710, 5 },
+        { 600, 4740, 5 },
         { 700, 3810, 5 },
+        { 800, 2960, 5 },
         { 900, 2200, 5 },
         { 1000, 1570, 5 },
         { 1100, 1090, 5 },
@@ -214,19 +230,141 @@ TEST(DeltaT, ReproducesMorrisonAndStephensonsValues)
         { 1300, 490, 5 },
         { 1400, 320, 5 },
         { 1500, 200, 5 },
+        // 1600 .. 1700: M&S's 120 s; AA to the second, the fit 2.2 s off in
+        // 1650, 0.7 s in 1680.
         { 1600, 120, 1 },
+        { 1650, 48, 3 },
+        { 1680, 16, 1 },
+        // 1700 .. 1800 and 1800 .. 1860: M&S to the second; AA, the fit
+        // within 0.7 s (1858).
         { 1700, 9, 1 },
+        { 1705, 9, 1 },
         { 1750, 13, 1 },
         { 1800, 14, 1 },
+        { 1805, 12.60, 0.7 },
+        { 1830, 7.50, 0.7 },
         { 1850, 7, 1 },
-        { 1900, -3, 1 },
-        { 1950, 29.1, 0.5 },
-        { 1975, 45.5, 0.5 },
-        { 2000, 63.8, 0.5 },
-        { 2005, 64.7, 0.5 },
+        // 1860 .. 1900: AA, the fit within 0.7 s (1870).
+        { 1870, 1.61, 0.7 },
+        { 1880, -5.40, 0.7 },
+        { 1890, -5.87, 0.7 },
+        // 1900 .. 1920: M&S to the second; AA, the fit within 0.3 s.
+        { 1900, -3, 0.5 },
+        { 1905, 3.86, 0.3 },
+        { 1910, 10.46, 0.3 },
+        // 1920 .. 1941: AA, the fit within 0.4 s (1927).
+        { 1925, 23.62, 0.4 },
+        { 1930, 24.02, 0.4 },
+        { 1935, 23.93, 0.4 },
+        { 1940, 24.33, 0.4 },
+        // 1941 .. 1961: AA and the Canon, the fit within 0.2 s.
+        { 1945, 26.77, 0.2 },
+        { 1950, 29.15, 0.2 },
+        { 1955, 31.1, 0.2 },
+        { 1960, 33.2, 0.2 },
+        // 1961 .. 1986 and 1986 .. 2005: the Canon to 0.1 s, the fit within
+        // 0.1 s and 0.05 s.
+        { 1965, 35.7, 0.15 },
+        { 1970, 40.2, 0.15 },
+        { 1975, 45.5, 0.15 },
+        { 1980, 50.5, 0.15 },
+        { 1985, 54.3, 0.15 },
+        { 1990, 56.9, 0.1 },
+        { 1995, 60.8, 0.1 },
+        { 2000, 63.8, 0.1 },
+        // 2005 .. 2050 starts from the Canon's last value; the IERS's
+        // measured 66.07 s of 2010 is 0.63 s below the Canon's extrapolation.
+        { 2005, 64.7, 0.1 },
+        { 2010, 66.07, 0.7 },
+        // 2050 .. 2150: the Canon's 203 s for 2100, to the second.
+        { 2100, 203, 0.5 },
     };
     for (const Case& c : cases)
         EXPECT_NEAR(DeltaT(c.year), c.deltaT, c.within) << c.year;
+}
+
+TEST(DeltaT, GivesTheCanonsValuesAtItsEclipses)
+{
+    // The ΔT that Espenak and Meeus give, to 0.1 s, with the Besselian
+    // elements of eclipses of the Canon (NASA's eclipse pages): ΔT with
+    // the lunar acceleration correction, at the instant of greatest
+    // eclipse, as the year and the part of it gone (Julian calendar before
+    // 1582).  Some in every segment.  Within 0.06 s; before 1000, where ΔT
+    // changes by up to 17 s a year and the hours of the date's reckoning
+    // show, within 0.15 s.
+    struct Case {
+        const char* eclipse;
+        double year, deltaT;
+    } const cases[] = {
+        { "-1552 Nov 14", -1551.1293, 36187.4 },
+        { "-768 Apr 24", -767.6883, 21311.7 },
+        { "-514 Aug 31", -513.3364, 17323.5 },
+        { "-282 Feb 21", -281.8594, 13769.0 },
+        { "61 Apr 8", 61.2683, 9927.0 },
+        { "361 Aug 17", 361.6254, 7045.9 },
+        { "551 May 21", 551.3849, 5180.7 },
+        { "824 Apr 3", 824.2551, 2745.3 },
+        { "1036 Apr 29", 1036.3252, 1370.7 },
+        { "1324 Apr 24", 1324.3120, 439.8 },
+        { "1604 Oct 22", 1604.8084, 113.4 },
+        { "1652 Oct 2", 1652.7532, 45.0 },
+        { "1656 Jan 26", 1656.0698, 40.4 },
+        { "1777 Jan 9", 1777.0237, 16.6 },
+        { "1778 Dec 18", 1778.9641, 16.7 },
+        { "1845 Oct 30", 1845.8301, 6.2 },
+        { "1854 May 26", 1854.3996, 7.1 },
+        { "1862 Dec 21", 1862.9704, 7.4 },
+        { "1883 May 6", 1883.3450, -5.6 },
+        { "1913 Aug 31", 1913.6654, 15.4 },
+        { "1939 Apr 19", 1939.2978, 24.2 },
+        { "1954 Jun 30", 1954.4946, 30.8 },
+        { "1979 Feb 26", 1979.1554, 49.7 },
+        { "1991 Jul 11", 1991.5255, 57.9 },
+        { "2017 Aug 21", 2017.6377, 70.3 },
+        { "2052 Mar 30", 2052.2453, 97.5 },
+        { "2083 Aug 13", 2083.6151, 164.8 },
+        { "2143 May 14", 2143.3668, 310.4 },
+        { "2160 Jun 4", 2160.4254, 350.3 },
+        { "2187 Dec 29", 2187.9939, 412.6 },
+        { "2414 Apr 20", 2414.2998, 1107.5 },
+        { "2624 Jan 12", 2624.0316, 2042.9 },
+        { "2930 Jul 17", 2930.5407, 3914.3 },
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(DeltaT(c.year) + LunarAccelerationCorrection(c.year), c.deltaT,
+            c.year < 1000 ? 0.15 : 0.06)
+            << c.eclipse;
+}
+
+TEST(DeltaT, ItsSegmentsMeetAtTheirBounds)
+{
+    // Each segment's value just below a bound against the next one's at
+    // it, seconds: within 0.1 s, as the fits meet; within 0.3 s at 1600
+    // and 1700, where the telescopic polynomials start from M&S's whole
+    // seconds; within 0.01 s at 2050 and 2150, which the Canon's term
+    // -0.5628 (2150 - y) was made to join.
+    struct Case {
+        double bound, within;
+    } const cases[] = {
+        { -500, 0.1 },
+        { 500, 0.1 },
+        { 1600, 0.3 },
+        { 1700, 0.3 },
+        { 1800, 0.1 },
+        { 1860, 0.1 },
+        { 1900, 0.1 },
+        { 1920, 0.1 },
+        { 1941, 0.1 },
+        { 1961, 0.1 },
+        { 1986, 0.1 },
+        { 2005, 0.1 },
+        { 2050, 0.01 },
+        { 2150, 0.01 },
+    };
+    for (const Case& c : cases) {
+        const double below = std::nextafter(c.bound, -INFINITY);
+        EXPECT_NEAR(DeltaT(below), DeltaT(c.bound), c.within) << c.bound;
+    }
 }
 
 TEST(DeltaT, ItsSigmaIsTheCanonsAndTheUncertaintyAddsTheSeries)
