@@ -163,16 +163,27 @@ TEST(SkyEaster, IsUncertainExactlyWhereTheUncertaintyCouldMoveTheSunday)
     EXPECT_GT(byTheSunday, 0);
     EXPECT_LT(undecided, 40);
 
-    // One of them: in 2559 the full moon comes minutes before the midnight
-    // that begins a Sunday in Jerusalem, within ΔT's 2 sigma there
-    // (6 s + 10.2 s x 5.34², some 5 minutes, twice).
-    const TSkyEaster sky = *SkyEaster(2559);
-    const double local = sky.FullMoonUT + JerusalemDays - JulianDate1970;
-    const double toMidnight = (std::floor(local) + 1 - local) * 86400;
-    EXPECT_TRUE(IsSunday(static_cast<std::int64_t>(std::floor(local)) + 1));
-    EXPECT_LT(toMidnight, 5 * 60);
-    EXPECT_GT(SkyUncertainty(2559).DeltaT, 9 * 60);
-    EXPECT_FALSE(sky.Certain);
+    // Two of them, where ΔT's 2 sigma reaches across the midnight that
+    // begins a Sunday in Jerusalem: in 2214 the full moon comes some two
+    // minutes after it (2 sigma: the polynomial's 477 s less today's ΔT
+    // carried on, 184 s, plus 2 x 10.2 s x 1.89², some 6 minutes), in 2559
+    // some minutes before it (1729 s less 982 s, plus 2 x 10.2 s x 5.34²,
+    // some 22 minutes).
+    struct Near {
+        int year;
+        double withinMinutes, twoSigmaMinutes;
+    } const nears[] = { { 2214, 3, 6 }, { 2559, 5, 22 } };
+    for (const Near& n : nears) {
+        const TSkyEaster sky = *SkyEaster(n.year);
+        const double local = sky.FullMoonUT + JerusalemDays - JulianDate1970;
+        const auto day = static_cast<std::int64_t>(std::floor(local));
+        const double since = local - std::floor(local);
+        // The Sunday's midnight is the day's start or its end.
+        EXPECT_TRUE(IsSunday(day) || IsSunday(day + 1)) << n.year;
+        EXPECT_LT((IsSunday(day) ? since : 1 - since) * 1440, n.withinMinutes) << n.year;
+        EXPECT_GT(SkyUncertainty(n.year).DeltaT, n.twoSigmaMinutes * 60) << n.year;
+        EXPECT_FALSE(sky.Certain) << n.year;
+    }
 }
 
 TEST(SkyEaster, GivesTheSameFromManyThreads)
@@ -381,26 +392,105 @@ TEST(DeltaT, ItsSigmaIsTheCanonsAndTheUncertaintyAddsTheSeries)
         { 1700, 5 },
         { 1800, 1 },
         { 1900, 0.1 },
-        { 2020, 0.1 },
     };
     for (const Case& c : cases)
         EXPECT_NEAR(DeltaTSigma(c.year), c.sigma, 0.5 + 0.01 * c.sigma) << c.year;
-    // After 2025 it grows with the square of the time: 6 s, plus 10.2 s a
-    // century squared.
-    EXPECT_NEAR(DeltaTSigma(2525), 6 + 10.2 * 25, 1);
 
     // The series' errors, from their notes: eraEpv00's 11.2 km times 60 by
     // 1000 is 0.93" of the Sun, 23 s at its slowest 0.95 degrees a day,
     // with 1" of precession 47 s; near 2000, 0.015" (0.4 s) alone.
     // eraMoon98's 18.3" near 2000, at the elongation's slowest 10.7
-    // degrees a day, 41 s.
+    // degrees a day, 41 s.  ΔT's in 2000.25: 0.2 s, and the polynomial's
+    // 63.940 s less the measured 63.895 s (63.83 s and 64.09 s, a quarter
+    // of the way).
     const TSkyUncertainty at1000 = SkyUncertainty(1000);
     EXPECT_NEAR(at1000.DeltaT, 2 * 54, 1);
     EXPECT_NEAR(at1000.Equinox, (0.93 + 1) / 3600 / 0.95 * 86400, 2);
     const TSkyUncertainty at2000 = SkyUncertainty(2000);
-    EXPECT_NEAR(at2000.DeltaT, 0.2, 0.01);
+    EXPECT_NEAR(at2000.DeltaT, 0.2 + (63.940 - 63.895), 0.01);
     EXPECT_NEAR(at2000.Equinox, 0.4, 0.1);
     EXPECT_NEAR(at2000.FullMoon, 18.3 / 3600 / 10.7 * 86400, 1);
+}
+
+TEST(DeltaT, TwoSigmaHoldTheModelsDepartureFromTheMeasuredValues)
+{
+    // Measured ΔT, seconds: the Astronomical Almanac's historical values
+    // (1 January) and the IERS's (USNO deltat.data, 1st of the month, here
+    // as decimal years), some after 2025 too.  Two sigma are never below
+    // the polynomials' departure from them.
+    struct Case {
+        const char* date;
+        double year, deltaT;
+    } const cases[] = {
+        { "1620", 1620, 124 },
+        { "1650", 1650, 48 },
+        { "1774", 1774, 16 },
+        { "1870", 1870, 1.61 },
+        { "1880", 1880, -5.40 },
+        { "1906", 1906, 5.37 },
+        { "1927", 1927, 24.49 },
+        { "1943", 1943, 25.70 },
+        { "1973-02-01", 1973.085, 43.4724 },
+        { "1984-04-01", 1984.249, 54.0856 },
+        { "1990-09-01", 1990.666, 57.3073 },
+        { "2000-01-01", 2000, 63.8285 },
+        { "2010-01-01", 2010, 66.0699 },
+        { "2016-01-01", 2016, 68.1024 },
+        { "2017-12-01", 2017.915, 68.9355 },
+        { "2019-12-01", 2019.915, 69.3540 },
+        { "2020-06-01", 2020.415, 69.4386 },
+        { "2021-12-01", 2021.915, 69.2908 },
+        { "2022-12-01", 2022.915, 69.2036 },
+        { "2023-11-01", 2023.833, 69.1727 },
+        { "2024-08-01", 2024.582, 69.1588 },
+        { "2024-12-01", 2024.915, 69.1345 },
+        { "2025-07-01", 2025.496, 69.1406 },
+        { "2025-10-01", 2025.748, 69.0909 },
+        { "2026-04-01", 2026.247, 69.1330 },
+    };
+    for (const Case& c : cases)
+        EXPECT_GE(2 * DeltaTSigma(c.year), std::fabs(DeltaT(c.year) - c.deltaT)) << c.date;
+
+    // By hand, the measured 0.1 s and half the departure: the polynomial
+    // gives 71.60 s for 2020, 73.87 s for 2024 and 74.47 s for 2025, where
+    // 69.36 s, 69.18 s and 69.14 s were measured.
+    EXPECT_NEAR(DeltaTSigma(2020), 0.1 + (71.60 - 69.36) / 2, 0.01);
+    EXPECT_NEAR(2 * DeltaTSigma(2024), 0.2 + (73.87 - 69.18), 0.02);
+    EXPECT_NEAR(2 * DeltaTSigma(2025), 0.2 + (74.47 - 69.14), 0.02);
+}
+
+TEST(DeltaT, AfterTodayTwoSigmaHoldTheSpreadOfTwoExtrapolations)
+{
+    // After 2025 two sigma are the spread between the polynomial and
+    // today's ΔT carried on, 69.14 s + 32 t² s (t centuries after 2025),
+    // at least 12 s, plus 2 x 10.227 t² s; by hand, seconds:
+    //   2100: the Canon's 202.74 s less 87.14 s, plus 11.51 s;
+    //   2214: 476.76 s less 183.45 s, plus 73.06 s;
+    //   2525: 1570.48 s less 869.14 s, plus 511.35 s;
+    //   3000: 4435.68 s less 3111.14 s, plus 1944.41 s.
+    struct Case {
+        double year, twoSigma;
+    } const cases[] = {
+        { 2100, 127.11 },
+        { 2214, 366.37 },
+        { 2525, 1212.69 },
+        { 3000, 3268.95 },
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(2 * DeltaTSigma(c.year), c.twoSigma, 0.1) << c.year;
+    // The spread alone, against the Canon's own 203 s for 2100.
+    EXPECT_GT(2 * DeltaTSigma(2100), 203 - (69.14 + 32 * 0.75 * 0.75));
+
+    // It grows year by year, and is never less than the 6 s + 10.2 t² s
+    // taken before, twice.
+    double before = 2 * DeltaTSigma(2025);
+    for (int year = 2026; year <= LastSkyYear; ++year) {
+        const double twoSigma = 2 * DeltaTSigma(year);
+        const double t = (year - 2025) / 100.0;
+        ASSERT_GT(twoSigma, before) << year;
+        ASSERT_GE(twoSigma, 2 * (6 + 10.2 * t * t)) << year;
+        before = twoSigma;
+    }
 }
 
 } // namespace
