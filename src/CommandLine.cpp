@@ -1,6 +1,6 @@
 // The command line: the arguments read once, GNU's way, for either front
 // end; the help and the version; and the table written with a progress
-// line on a terminal, stopped by SIGINT or SIGTERM.
+// line on a terminal, stopped by SIGHUP, SIGINT or SIGTERM.
 #include "CommandLine.h"
 
 #include "Process.h"

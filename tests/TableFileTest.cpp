@@ -2,6 +2,7 @@
 // succeed, keeping its owner, links and metadata, following links by the
 // kernel's rules; every failure, stop or signal before the new table is
 // complete leaves the earlier table byte for byte and no other file.
+#include "CommandLine.h"
 #include "Process.h"
 #include "RunOnThread.h"
 #include "ScratchDir.h"
@@ -12,9 +13,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -41,8 +44,9 @@ namespace fs = std::filesystem;
 
 // Failures injected into the system calls that only a broken disk or an old
 // file system makes fail.  The test program is linked with --wrap=fsync,
-// --wrap=renameat, --wrap=openat and --wrap=pwrite: the run's calls land
-// here, and go on to the real ones unless a test has set an error.
+// --wrap=renameat, --wrap=openat, --wrap=pwrite and --wrap=close: the run's
+// calls land here, and go on to the real ones unless a test has set an
+// error or a hold.
 namespace {
 std::atomic<int> FsyncError { 0 };
 std::atomic<int> FsyncFailures { 0 }; // how many of the next fsyncs fail with FsyncError
@@ -61,6 +65,11 @@ std::atomic<bool> LetGo { false };
 // A stop asked for by the next fsync, as the new table is put in place.
 std::atomic<TStopSwitch*> StopAtFsync { nullptr };
 std::atomic<int> StopAtFsyncHonoured { -1 }; // whether that stop was, once asked for
+// The process of its own that frees a stopped run's new content (the one
+// in a session of its own) holds its last close until the file this names
+// is there, or ten seconds have passed: so that a test can look at what it
+// holds.  Set in the run's process alone.
+char HoldFreeingUntil[512] = "";
 } // namespace
 
 extern "C" {
@@ -68,6 +77,7 @@ int __real_fsync(int fd);
 int __real_renameat(int fromDir, const char* from, int toDir, const char* to);
 int __real_openat(int dir, const char* name, int flags, ...);
 ssize_t __real_pwrite(int fd, const void* data, size_t size, off_t offset);
+int __real_close(int fd);
 
 ssize_t __wrap_pwrite(int fd, const void* data, size_t size, off_t offset)
 {
@@ -121,6 +131,18 @@ int __wrap_openat(int dir, const char* name, int flags, mode_t mode)
         return -1;
     }
     return __real_openat(dir, name, flags, mode);
+}
+
+int __wrap_close(int fd)
+{
+    if (HoldFreeingUntil[0] && getsid(0) == getpid()) {
+        struct stat st { };
+        const timespec tick { 0, 10'000'000 };
+        for (int i = 0; i < 1000 && stat(HoldFreeingUntil, &st) != 0; ++i)
+            nanosleep(&tick, nullptr);
+        HoldFreeingUntil[0] = '\0';
+    }
+    return __real_close(fd);
 }
 }
 
@@ -1132,6 +1154,120 @@ TEST_F(TableFile, NamedNewFileGoesWithTheSignalOrExitThatEndsTheRun)
     const int status = StatusOfRunEndedBy(0, 300, true, true);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
     ExpectEarlierTableAlone();
+}
+
+// The processes whose parent is this one.
+std::vector<pid_t> ChildrenOfThisProcess()
+{
+    std::vector<pid_t> children;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // PID (COMMAND) STATE PARENT ...
+        const std::string stat = ReadFile(entry.path() / "stat");
+        const std::size_t command = stat.rfind(')');
+        char state = 0;
+        pid_t parent = 0;
+        if (command != std::string::npos
+            && std::sscanf(stat.c_str() + command + 1, " %c %d", &state, &parent) == 2
+            && parent == getpid())
+            children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+// What a process holds open: the name each descriptor stands for, and the
+// room its file takes.
+std::vector<std::pair<std::string, std::uint64_t>> OpenFilesOf(pid_t pid)
+{
+    std::vector<std::pair<std::string, std::uint64_t>> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        struct stat st { };
+        const bool known = stat(entry.path().c_str(), &st) == 0;
+        files.emplace_back(fs::read_symlink(entry.path(), ec).string(),
+            known ? static_cast<std::uint64_t>(st.st_blocks) * 512 : 0);
+    }
+    return files;
+}
+
+// A run of the command line stopped once its new file has 72 MiB (the
+// table of 6,000,001 ten-digit years, some 198 MB, on a memory file system
+// of its own, whose free space is exact): the program ends at once, as the
+// signal ends it, and the unnamed file goes to a process of its own, in a
+// session of its own, which holds it and nothing else; the room comes back
+// as that process ends.  For each signal that stops a run there, the
+// terminal's closing (SIGHUP) among them.  "At once" is within a second of
+// the signal: a stop's behaviour, not a speed.
+TEST_F(TableFile, StoppedLongRunIsFreedByAProcessOfItsOwn)
+{
+    fs::create_directory("disk");
+    if (mount("lumak3-test", "disk", "tmpfs", 0, "size=512m") != 0)
+        GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+    const fs::path disk = dir / "disk";
+    const fs::path letGo = dir / "let-go";
+    ASSERT_LT(letGo.string().size(), sizeof HoldFreeingUntil);
+    const auto freeSpace = [&] {
+        struct statvfs st { };
+        return statvfs(disk.c_str(), &st) == 0
+            ? static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize
+            : 0;
+    };
+    // Unnamed files in the file system show as "DIR/#INODE (deleted)".
+    const auto unnamed = [&](const std::string& name) {
+        return name.rfind((disk / "#").string(), 0) == 0 && name.ends_with(" (deleted)");
+    };
+    WriteFile(disk / ResultFileName, Earlier);
+    // The freeing process, orphaned as the program ends, comes here.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    for (const int sig : { SIGINT, SIGTERM, SIGHUP }) {
+        SCOPED_TRACE(strsignal(sig));
+        fs::remove(letGo);
+        const std::uint64_t before = freeSpace();
+        const pid_t program = fork();
+        if (program == 0) {
+            signal(sig, SIG_DFL);
+            fs::current_path(disk);
+            std::strcpy(HoldFreeingUntil, letGo.c_str());
+            _exit(RunCommand(
+                ReadCommandLine({ "lumak3", "--write", "-f", "-2000000000", "-n", "6000000" })));
+        }
+        std::uint64_t written = 0;
+        for (int i = 0; i < 30000 && written < (72 << 20); ++i) {
+            for (const auto& [name, size] : OpenFilesOf(program))
+                if (unnamed(name))
+                    written = size;
+            usleep(1000);
+        }
+        EXPECT_GE(written, 72u << 20) << "the run did not write its table";
+        const auto sent = std::chrono::steady_clock::now();
+        kill(program, sig);
+        int status = 0;
+        waitpid(program, &status, 0);
+        const auto took = std::chrono::steady_clock::now() - sent;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_LT(took, std::chrono::seconds(1));
+        const std::vector<pid_t> children = ChildrenOfThisProcess();
+        EXPECT_EQ(children.size(), 1u) << "no process of its own frees the table";
+        for (const pid_t freeing : children) {
+            EXPECT_EQ(getsid(freeing), freeing) << "not in a session of its own";
+            const auto files = OpenFilesOf(freeing);
+            ASSERT_EQ(files.size(), 1u);
+            EXPECT_TRUE(unnamed(files[0].first)) << files[0].first;
+            EXPECT_GE(files[0].second, 64u << 20);
+            EXPECT_LE(freeSpace(), before - (64 << 20));
+            WriteFile(letGo, "");
+            EXPECT_EQ(waitpid(freeing, &status, 0), freeing);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        EXPECT_EQ(freeSpace(), before);
+        EXPECT_EQ(ReadFile(disk / ResultFileName), Earlier);
+        EXPECT_EQ(Entries(disk), std::vector<std::string> { ResultFileName });
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    umount(disk.c_str());
 }
 
 } // namespace

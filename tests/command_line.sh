@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The command line, one table of cases: arguments, the exit status, what
 # standard output and standard error hold, and the file left behind; then
-# SIGINT and SIGTERM during a run.
+# SIGINT, SIGTERM and SIGHUP during a run.
 #   command_line.sh PROGRAM FIXTURES-DIR VERSION [EMULATOR]
 # With an emulator (Wine, for the Windows build: its console program) the
 # program runs under it, and the cases that need POSIX signals or a
@@ -340,9 +340,10 @@ grep -qF "The table of 101 years needs at least 2.63 kB, but the file-size limit
   [[ $got == 1 && ! -e LUMAK3.REZ ]] && passed=$((passed + 1)) ||
   fail "size limit: status $got, stderr $(cat "$work/.err")"
 
-# SIGINT and SIGTERM stop a long run (its writes slowed), keep the earlier file,
-# leave nothing else and end the program as the signal does.
-for sig in INT TERM; do
+# SIGINT, SIGTERM and SIGHUP (the terminal closing) stop a long run (its
+# writes slowed), keep the earlier file, leave nothing else and end the
+# program as the signal does.
+for sig in INT TERM HUP; do
   rm -rf ./* && printf 'earlier\r\n' >LUMAK3.REZ
   # (a background job of a script starts with SIGINT ignored: restore it)
   env --default-signal=INT LD_PRELOAD="$slow" SLOW_WRITES_STARTED="$work/.started" "$exe" \

@@ -1,4 +1,4 @@
-// The process around a run: requests to stop (SIGINT and SIGTERM, or
+// The process around a run: requests to stop (SIGHUP, SIGINT and SIGTERM, or
 // Windows' console events), ending as a signal would, terminals, and the
 // handlers that keep a new file's name from outliving the process.  The
 // halves are posix/Process.cpp and windows/Process.cpp.
@@ -25,9 +25,9 @@ void EndQuietlyWhenOutputCloses();
 
 class TStopSwitch;
 
-// SIGINT and SIGTERM (Windows: Ctrl+C, Ctrl+Break, and closing the console,
-// logging off, shutting down, as SIGINT and SIGTERM) ask to stop, where
-// they are not ignored: each requests *Stop, which must outlive the
+// SIGHUP, SIGINT and SIGTERM (Windows: Ctrl+C, Ctrl+Break, and closing the
+// console, logging off, shutting down, as SIGINT and SIGTERM) ask to stop,
+// where they are not ignored: each requests *Stop, which must outlive the
 // process's last request (a static), and sets StopRequest.  For the command
 // line, after GuardNewFiles.
 void CatchStopRequests(TStopSwitch* Stop);

@@ -138,7 +138,9 @@ void EndQuietlyWhenOutputCloses()
 void CatchStopRequests(TStopSwitch* Stop)
 {
     StopFlag.store(Stop);
-    for (const int sig : { SIGINT, SIGTERM }) {
+    // SIGHUP too: a terminal that closes stops the run as Ctrl+C does, so
+    // that what the run wrote is freed apart and the program ends at once.
+    for (const int sig : { SIGHUP, SIGINT, SIGTERM }) {
         struct sigaction old { };
         if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
             continue; // nohup and the like keep theirs
