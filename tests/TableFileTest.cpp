@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -1153,6 +1154,34 @@ TEST_F(TableFile, NamedNewFileGoesWithTheSignalOrExitThatEndsTheRun)
     }
     const int status = StatusOfRunEndedBy(0, 300, true, true);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
+    ExpectEarlierTableAlone();
+}
+
+// Two runs at once in one process (a stopped run of the window still ending
+// beside a new one), where the file system makes no unnamed files: each new
+// file has a hidden name for the whole run, and the signal that ends the
+// process removes both.
+TEST_F(TableFile, TwoRunsAtOnceWithHiddenNamesLeaveNeitherWhenASignalEndsThem)
+{
+    const auto hiddenNames = [] {
+        const std::vector<std::string> names = Entries();
+        return std::count_if(names.begin(), names.end(),
+            [](const std::string& name) { return name.rfind(".lumak3-", 0) == 0; });
+    };
+    const pid_t pid = fork();
+    if (pid == 0) {
+        NoUnnamedFiles = true;
+        std::thread([] { FailureOf("1000000", "2000000", true); }).detach();
+        FailureOf("1000000", "2000000", true);
+        _exit(0);
+    }
+    for (int i = 0; i < 10000 && hiddenNames() < 2; ++i)
+        usleep(1000);
+    EXPECT_EQ(hiddenNames(), 2) << "the runs did not both make their new files";
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     ExpectEarlierTableAlone();
 }
 

@@ -167,7 +167,7 @@ struct TPosixFile final : TNativeFile {
         if (Fd < 0)
             return errno;
         if (!NewName.empty())
-            SetPendingName(Directory, NewName);
+            Pending.Set(Directory, NewName);
         return 0;
     }
 
@@ -179,7 +179,7 @@ struct TPosixFile final : TNativeFile {
     void DropNew() noexcept override
     {
         if (!NewName.empty()) {
-            ClearPendingName();
+            Pending.Clear();
             ::unlinkat(Directory, NewName.c_str(), 0);
             NewName.clear();
         }
@@ -288,7 +288,7 @@ struct TPosixFile final : TNativeFile {
                 if (LinkUnnamed(Fd, Directory, name.c_str()) != 0)
                     return errno;
                 NewName = name;
-                SetPendingName(Directory, NewName);
+                Pending.Set(Directory, NewName);
                 return 0;
             },
             EEXIST);
@@ -306,7 +306,7 @@ struct TPosixFile final : TNativeFile {
     {
         if (::renameat(Directory, NewName.c_str(), Directory, TargetName.c_str()) != 0)
             return errno;
-        ClearPendingName();
+        Pending.Clear();
         NewName.clear();
         // The rename reaches the disk with its directory; where that cannot
         // be synced the new content is in place all the same.
@@ -440,6 +440,7 @@ struct TPosixFile final : TNativeFile {
     int Directory = -1; // the file's directory
     std::string TargetName; // the file's name in Directory
     std::string NewName; // the new file's name in Directory, while it has one
+    TPendingName Pending; // NewName, for exit and the ending signals to remove
     int Target = -1; // the file, while it is needed
     struct stat Earlier { }; // the file, as it was found
     int Reader = -1; // in place: the file, for reading
