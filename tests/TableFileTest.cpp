@@ -1185,6 +1185,59 @@ TEST_F(TableFile, TwoRunsAtOnceWithHiddenNamesLeaveNeitherWhenASignalEndsThem)
     ExpectEarlierTableAlone();
 }
 
+// A SIGTERM that lands while the new table is copied over the file in place
+// (a second hard link sends it there; the copy of 1950 to 51950, some 1.35
+// MB, held after its first chunk): the file holds one whole table, and the
+// status says which.  On the command line the stop comes too late: the
+// copy ends and the status is 0.  With the ending handlers alone (the
+// window's second signal), the signal waits until the copy is complete and
+// then ends the process: the new table whole, the status the signal's.
+TEST_F(TableFile, SignalDuringTheFinalCopyInPlaceLeavesOneWholeTable)
+{
+    const std::string table = [] {
+        const TScratchDir elsewhere;
+        EasterTableRun(ReadYears("1950", "50000"));
+        return ReadFile(ResultFileName);
+    }();
+    ASSERT_GT(table.size(), std::size_t { 1 } << 20);
+    const struct {
+        const char* what;
+        bool commandLine;
+        int status; // as waitpid gives it
+    } cases[] = {
+        { "the command line", true, 0 },
+        { "the ending handlers alone", false, SIGTERM },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove("second.rez");
+        WriteFile(ResultFileName, Earlier);
+        fs::create_hard_link(ResultFileName, "second.rez");
+        struct stat st { };
+        ASSERT_EQ(stat(ResultFileName, &st), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            HeldInode = st.st_ino;
+            if (c.commandLine)
+                _exit(RunCommand(
+                    ReadCommandLine({ "lumak3", "--write", "-f", "1950", "-n", "50000" })));
+            _exit(FailureOf("1950", "50000") == "no error" ? 0 : 1);
+        }
+        // Once the first chunk is over the file, the copy is held (a second).
+        for (int i = 0; i < 30000 && fs::file_size(ResultFileName) < (1 << 20); ++i)
+            usleep(1000);
+        EXPECT_GE(fs::file_size(ResultFileName), 1u << 20) << "the final copy did not begin";
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_EQ(WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status), c.status) << status;
+        EXPECT_EQ(WIFSIGNALED(status), c.status != 0);
+        EXPECT_TRUE(Holds(ResultFileName, table));
+        EXPECT_TRUE(Holds("second.rez", table));
+        EXPECT_EQ(Entries(), (std::vector<std::string> { ResultFileName, "second.rez" }));
+    }
+}
+
 // The processes whose parent is this one.
 std::vector<pid_t> ChildrenOfThisProcess()
 {
