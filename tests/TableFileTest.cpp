@@ -55,9 +55,12 @@ std::atomic<int> RenameError { 0 };
 std::atomic<bool> NoUnnamedFiles { false }; // the file system refuses O_TMPFILE
 // A disk that fails once some bytes of one file (by inode) have been
 // written at offsets: the write that reaches BrokenAfter bytes is cut
-// short there, the next one fails with EIO, and then the disk works again.
+// short there, the next one fails with EIO, and then the disk works again;
+// BrokenForGood, every write from then on fails.
 std::atomic<ino_t> BrokenInode { 0 };
 std::atomic<std::int64_t> BrokenAfter { 0 };
+std::atomic<bool> BrokenForGood { false };
+std::atomic<int> BrokenWrites { 0 }; // writes made to fail so far
 // A copy held in the middle: the first write past the start of one file (by
 // inode) waits until LetGo is set, or a second has passed.
 std::atomic<ino_t> HeldInode { 0 };
@@ -94,7 +97,9 @@ ssize_t __wrap_pwrite(int fd, const void* data, size_t size, off_t offset)
         return __real_pwrite(fd, data, size, offset);
     const std::int64_t left = BrokenAfter.load();
     if (left <= 0) {
-        BrokenInode = 0;
+        if (!BrokenForGood)
+            BrokenInode = 0;
+        ++BrokenWrites;
         errno = EIO;
         return -1;
     }
@@ -322,6 +327,7 @@ protected:
         RenameError = 0;
         NoUnnamedFiles = false;
         BrokenInode = 0;
+        BrokenForGood = false;
         HeldInode = 0;
         Holding = false;
         LetGo = false;
@@ -662,7 +668,8 @@ TEST_F(TableFile, EveryFailureKeepsTheEarlierTable)
     // last flush; the 3000 of 1 to 3000 (77,099 bytes) fail while rows are
     // written.  A second hard link sends the table in place, where a failed
     // sync of the final copy, or a disk that fails part way through writing
-    // it, puts the earlier table back.
+    // it, puts the earlier table back; a file that takes no write at all
+    // (as /proc's files) is left as it was, and the message says no more.
     struct Case {
         const char* what;
         bool inPlace;
@@ -672,6 +679,7 @@ TEST_F(TableFile, EveryFailureKeepsTheEarlierTable)
         int fsyncFailures, fsyncError, renameError;
         std::string message;
         std::int64_t brokenAfter = -1; // bytes of the file written before its disk fails
+        bool brokenForGood = false; // and then every write fails
     } const cases[] = {
         { "write", false, "1", "2999", 74000, 0, 0, 0, IOError("writing", "File too large") },
         { "last flush", false, "1950", "999", 25000, 0, 0, 0,
@@ -691,6 +699,8 @@ TEST_F(TableFile, EveryFailureKeepsTheEarlierTable)
             IOError("writing",
                 "Input/output error; putting the earlier content back failed too (Input/output "
                 "error), and the file is incomplete") },
+        { "in place: the file takes no write at all", true, "1950", "999", RLIM_INFINITY, 0, 0, 0,
+            IOError("writing", "Input/output error"), 0, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -704,6 +714,8 @@ TEST_F(TableFile, EveryFailureKeepsTheEarlierTable)
             ASSERT_EQ(stat(ResultFileName, &st), 0);
             BrokenAfter = c.brokenAfter;
             BrokenInode = st.st_ino;
+            BrokenForGood = c.brokenForGood;
+            BrokenWrites = 0;
         }
         rlimit saved {};
         getrlimit(RLIMIT_FSIZE, &saved);
@@ -715,6 +727,11 @@ TEST_F(TableFile, EveryFailureKeepsTheEarlierTable)
         RenameError = 0;
         FsyncFailures = 0;
         // The disk failed where the case says, and no sooner.
+        if (c.brokenForGood) {
+            EXPECT_GT(BrokenWrites.load(), 0);
+            BrokenInode = 0;
+            BrokenForGood = false;
+        }
         EXPECT_EQ(BrokenInode.load(), 0u);
         BrokenInode = 0;
         EXPECT_EQ(message, c.message);

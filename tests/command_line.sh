@@ -340,6 +340,19 @@ grep -qF "The table of 101 years needs at least 2.63 kB, but the file-size limit
   [[ $got == 1 && ! -e LUMAK3.REZ ]] && passed=$((passed + 1)) ||
   fail "size limit: status $got, stderr $(cat "$work/.err")"
 
+# A file that takes no write (/proc/version, which root may open for
+# writing) is left as it was, and the message claims no loss.
+rm -rf ./*
+before=$(cat /proc/version)
+program --write -o /proc/version 2>"$work/.err"
+got=$?
+if [[ $got == 1 && "$(cat /proc/version)" == "$before" ]] && grep -qF 'lumak3: I/O error ' "$work/.err" &&
+  ! grep -qE 'incomplete|failed too' "$work/.err"; then
+  passed=$((passed + 1))
+else
+  fail "-o /proc/version: status $got, stderr $(cat "$work/.err")"
+fi
+
 # SIGINT, SIGTERM and SIGHUP (the terminal closing) stop a long run (its
 # writes slowed), keep the earlier file, leave nothing else and end the
 # program as the signal does.

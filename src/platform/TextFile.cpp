@@ -35,8 +35,9 @@ constexpr int RandomNameTries = 100;
 constexpr auto LockRetry = std::chrono::milliseconds(20);
 
 // Copies size bytes from the start of one file to the start of another.
-// 0 or the error.
-int CopyContent(TNativeFile& native, TFileRole from, TFileRole to, std::uint64_t size)
+// 0 or the error; written counts the bytes that reached the other file.
+int CopyContent(
+    TNativeFile& native, TFileRole from, TFileRole to, std::uint64_t size, std::uint64_t& written)
 {
     std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(size, CopyChunk)));
     for (std::uint64_t offset = 0; offset < size;) {
@@ -47,7 +48,10 @@ int CopyContent(TNativeFile& native, TFileRole from, TFileRole to, std::uint64_t
             return error;
         if (got == 0)
             return native.ShortFileError();
-        if (const int error = native.WriteAt(to, offset, chunk.data(), got))
+        std::size_t done = 0;
+        const int error = native.WriteAt(to, offset, chunk.data(), got, done);
+        written += done;
+        if (error)
             return error;
         offset += got;
     }
@@ -55,13 +59,18 @@ int CopyContent(TNativeFile& native, TFileRole from, TFileRole to, std::uint64_t
 }
 
 // Replaces the target's content with size bytes of another file's: write,
-// truncate, sync.  0 or the error.
-int Overwrite(TNativeFile& native, TFileRole source, std::uint64_t size)
+// truncate, sync.  0 or the error; changed says whether the target was
+// touched at all (a file that takes no write is as it was).
+int Overwrite(TNativeFile& native, TFileRole source, std::uint64_t size, bool& changed)
 {
-    if (const int error = CopyContent(native, source, TFileRole::Target, size))
+    std::uint64_t written = 0;
+    const int error = CopyContent(native, source, TFileRole::Target, size, written);
+    changed = written > 0;
+    if (error)
         return error;
-    if (const int error = native.Truncate(TFileRole::Target, size))
-        return error;
+    if (const int truncated = native.Truncate(TFileRole::Target, size))
+        return truncated;
+    changed = true;
     return native.Sync(TFileRole::Target);
 }
 
@@ -460,7 +469,9 @@ bool TTextFile::KeepEarlierContent(std::uint64_t size)
             break;
     if (error != 0)
         Fail("keeping a copy of", error);
-    if (const int copyError = CopyContent(*Native, TFileRole::Target, TFileRole::Copy, size))
+    std::uint64_t written = 0;
+    if (const int copyError
+        = CopyContent(*Native, TFileRole::Target, TFileRole::Copy, size, written))
         Fail("keeping a copy of", copyError);
     return true;
 }
@@ -484,17 +495,21 @@ void TTextFile::CommitInPlace()
     // Until the copy is complete the file is neither the earlier content
     // nor the new one: an ending signal waits.
     const THeldEndings held;
-    const int error = Overwrite(*Native, TFileRole::New, Written);
+    bool changed = false;
+    const int error = Overwrite(*Native, TFileRole::New, Written, changed);
     if (error == 0)
         return;
     std::string reason = SysErrorMessage(error);
+    bool touched = false;
     if (made) {
         // Leave no half-made file behind the link.
         Native->RemoveMadeTarget();
+    } else if (!changed) {
+        // The file took nothing (/proc's files, for one): it is as it was.
     } else if (!restorable) {
         reason += "; the earlier content could not be read to be kept, and the file is incomplete";
-    } else if (const int again = copied ? Overwrite(*Native, TFileRole::Copy, oldSize)
-                                        : Overwrite(*Native, TFileRole::New, 0)) {
+    } else if (const int again = copied ? Overwrite(*Native, TFileRole::Copy, oldSize, touched)
+                                        : Overwrite(*Native, TFileRole::New, 0, touched)) {
         reason += "; putting the earlier content back failed too (" + SysErrorMessage(again)
             + "), and the file is incomplete";
     }

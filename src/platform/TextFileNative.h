@@ -177,8 +177,10 @@ struct TNativeFile {
     virtual int ReadAt(
         TFileRole file, std::uint64_t offset, char* data, std::size_t size, std::size_t& got)
         = 0;
-    // Writes all of size bytes at offset.
-    virtual int WriteAt(TFileRole file, std::uint64_t offset, const char* data, std::size_t size)
+    // Writes all of size bytes at offset; done says how many reached the
+    // file, also where it fails.
+    virtual int WriteAt(
+        TFileRole file, std::uint64_t offset, const char* data, std::size_t size, std::size_t& done)
         = 0;
     virtual int Truncate(TFileRole file, std::uint64_t size) = 0;
     // The error of a file that ends before its size.

@@ -106,9 +106,10 @@ struct TNativeFileDecorator : TNativeFile {
     {
         return Inner->ReadAt(file, offset, data, size, got);
     }
-    int WriteAt(TFileRole file, std::uint64_t offset, const char* data, std::size_t size) override
+    int WriteAt(TFileRole file, std::uint64_t offset, const char* data, std::size_t size,
+        std::size_t& done) override
     {
-        return Inner->WriteAt(file, offset, data, size);
+        return Inner->WriteAt(file, offset, data, size, done);
     }
     int Truncate(TFileRole file, std::uint64_t size) override
     {

@@ -385,9 +385,10 @@ struct TPosixFile final : TNativeFile {
         }
     }
 
-    int WriteAt(TFileRole file, std::uint64_t offset, const char* data, std::size_t size) override
+    int WriteAt(TFileRole file, std::uint64_t offset, const char* data, std::size_t size,
+        std::size_t& done) override
     {
-        for (std::size_t done = 0; done < size;) {
+        for (done = 0; done < size;) {
             const ssize_t n
                 = ::pwrite(FdOf(file), data + done, size - done, static_cast<off_t>(offset + done));
             if (n < 0 && errno != EINTR)

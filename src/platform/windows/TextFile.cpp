@@ -351,11 +351,13 @@ struct TWindowsFile final : TNativeFile {
         return 0;
     }
 
-    int WriteAt(TFileRole file, std::uint64_t offset, const char* data, std::size_t size) override
+    int WriteAt(TFileRole file, std::uint64_t offset, const char* data, std::size_t size,
+        std::size_t& done) override
     {
+        done = 0;
         if (!Seek(HandleOf(file), offset))
             return static_cast<int>(::GetLastError());
-        return static_cast<int>(WriteFully(HandleOf(file), data, size));
+        return static_cast<int>(WriteFully(HandleOf(file), data, size, &done));
     }
 
     int Truncate(TFileRole file, std::uint64_t size) override
