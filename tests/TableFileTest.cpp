@@ -1369,4 +1369,61 @@ TEST_F(TableFile, StoppedLongRunIsFreedByAProcessOfItsOwn)
     umount(disk.c_str());
 }
 
+// Under a limit on descriptors, a table written in place keeps its earlier
+// content aside all the same, or is refused at once, before any of it is
+// computed, for want of descriptors: never overwritten without a copy to put
+// back.  A second hard link sends it in place; its final copy fails after
+// 10,000 of its 26,206 bytes, and the earlier table is put back.  The limit
+// leaves from none to eight descriptors free beside those the test holds.
+TEST_F(TableFile, InPlaceUnderADescriptorLimitKeepsTheEarlierTableOrSaysWhy)
+{
+    fs::create_hard_link(ResultFileName, "second.rez");
+    struct stat st { };
+    ASSERT_EQ(stat(ResultFileName, &st), 0);
+    const std::string putBack = IOError("writing", "Input/output error") + ", rows written";
+    const std::string tooFew = ": Too many open files, no row written";
+    bool written = false;
+    for (int free = 0; free <= 8; ++free) {
+        SCOPED_TRACE(free);
+        WriteFile(ResultFileName, Earlier);
+        int pipeFd[2];
+        ASSERT_EQ(pipe(pipeFd), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(pipeFd[0]);
+            // The limit at the free-th descriptor not in use.
+            int limit = 0;
+            for (int seen = 0;; ++limit)
+                if (fcntl(limit, F_GETFD) < 0 && seen++ == free)
+                    break;
+            BrokenAfter = 10000;
+            BrokenInode = st.st_ino;
+            rlimit descriptors {};
+            getrlimit(RLIMIT_NOFILE, &descriptors);
+            descriptors.rlim_cur = static_cast<rlim_t>(limit);
+            setrlimit(RLIMIT_NOFILE, &descriptors);
+            TRunProgress progress;
+            std::string message = "no error";
+            try {
+                EasterTableRun(ReadYears("1950", "999"), &progress);
+            } catch (const std::exception& e) {
+                message = e.what();
+            }
+            message += progress.YearsDone > 0 ? ", rows written" : ", no row written";
+            _exit(write(pipeFd[1], message.data(), message.size()) < 0 ? 3 : 0);
+        }
+        close(pipeFd[1]);
+        std::string message;
+        char buf[512];
+        for (ssize_t n; (n = read(pipeFd[0], buf, sizeof buf)) > 0;)
+            message.append(buf, static_cast<std::size_t>(n));
+        close(pipeFd[0]);
+        waitpid(pid, nullptr, 0);
+        EXPECT_TRUE(message == putBack || message.ends_with(tooFew)) << message;
+        written = written || message == putBack;
+        EXPECT_TRUE(Holds(ResultFileName, Earlier));
+    }
+    EXPECT_TRUE(written) << "no limit let the run write its table";
+}
+
 } // namespace

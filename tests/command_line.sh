@@ -340,6 +340,32 @@ grep -qF "The table of 101 years needs at least 2.63 kB, but the file-size limit
   [[ $got == 1 && ! -e LUMAK3.REZ ]] && passed=$((passed + 1)) ||
   fail "size limit: status $got, stderr $(cat "$work/.err")"
 
+# Under a limit on descriptors (ulimit -n), a table written in place (a
+# second hard link sends it there) is written whole, or refused at once, in
+# one line that says why, the earlier table kept: from 7 descriptors on
+# (standard input, output and error, the file, its directory, the table
+# staged, the earlier table's copy), written.  (Descriptors that the test
+# was started with are closed first.)
+outcomes=""
+for n in 4 5 6 7 8 9 10; do
+  rm -rf ./* && printf 'earlier\r\n' >LUMAK3.REZ && ln LUMAK3.REZ second.rez
+  (
+    for fd in $(ls /proc/$BASHPID/fd); do ((fd > 2)) && eval "exec $fd>&-"; done
+    ulimit -n "$n" && exec "$exe" --write
+  ) 2>"$work/.err"
+  got=$?
+  if ((n >= 7)) && [[ $got == 0 && ! -s "$work/.err" ]] && cmp -s LUMAK3.REZ "$fixtures/LUMAK3-1950-2050.REZ" &&
+    cmp -s second.rez LUMAK3.REZ; then
+    outcomes+=" $n:table"
+  elif ((n < 7)) && [[ $got == 1 && $(wc -l <"$work/.err") == 1 && "$(cat LUMAK3.REZ)" == $'earlier\r' ]] &&
+    grep -q "^lumak3: I/O error [a-z ]* \"$work/LUMAK3.REZ\": Too many open files\$" "$work/.err"; then
+    outcomes+=" $n:refused"
+  else
+    outcomes+=" $n:BAD($got: $(head -c 120 "$work/.err"), $(head -c 8 LUMAK3.REZ | tr '\r\n' '..'))"
+  fi
+done
+[[ "$outcomes" != *BAD* ]] && passed=$((passed + 1)) || fail "descriptor limits:$outcomes"
+
 # A file that takes no write (/proc/version, which root may open for
 # writing) is left as it was, and the message claims no loss.
 rm -rf ./*

@@ -235,6 +235,7 @@ void TTextFile::Rewrite()
     Written = 0;
     WrittenBack = 0;
     StagingPlaces.clear();
+    CopyReady = false;
     if (FileName.empty()) {
         if (const int error = Native->OpenStandardOutput())
             Fail("writing", error);
@@ -279,7 +280,7 @@ void TTextFile::OpenTarget()
         RoomLeft = { Native->FreeSpaceBeside(), Native->SizeLimit() };
         break;
     case TSaveWay::InPlace:
-        OpenStagingInPlace();
+        OpenStagingInPlace(facts.Kind == TTargetKind::RegularFile);
         break;
     case TSaveWay::Direct:
         RoomLeft = { Unlimited, Unlimited };
@@ -292,8 +293,9 @@ void TTextFile::OpenTarget()
 // only what the file grows by; the copy of the earlier content kept at
 // Commit goes with it.  A table in memory takes at most its share of the
 // memory available, and goes there only where its largest size fits.  A
-// place that cannot make the file gives way to the next.
-void TTextFile::OpenStagingInPlace()
+// place that cannot make the file gives way to the next.  Where there is
+// earlier content, what keeping it aside takes is had now too.
+void TTextFile::OpenStagingInPlace(bool earlierExists)
 {
     std::vector<std::pair<TStagingPlace, TStagingFacts>> places;
     for (const TStagingPlace place :
@@ -322,11 +324,35 @@ void TTextFile::OpenStagingInPlace()
             const auto chosen = std::find_if(
                 places.begin(), places.end(), [&](const auto& p) { return p.first == place; });
             RoomLeft = { InPlaceRoom(chosen->second), Native->SizeLimit() };
+            if (earlierExists)
+                ReadyEarlierCopy();
             return;
         }
         StagingPlaces.erase(StagingPlaces.begin());
     }
     Fail("creating a temporary file for", error);
+}
+
+// The earlier content is kept aside at Commit, at the place the new content
+// is staged, where the room counted it, else at the next place the staging
+// would have taken.  What that takes (the file opened for reading too, a
+// file to keep it in) is had now, before anything is written, so that a
+// shortage (of descriptors) is told at once and Commit needs nothing more.
+// A file that this user may write but not read cannot be kept aside.
+void TTextFile::ReadyEarlierCopy()
+{
+    const int readable = Native->MakeTargetReadable();
+    if (readable == TNativeFile::NotReadable)
+        return;
+    if (readable != 0)
+        Fail("keeping a copy of", readable);
+    int error = Native->NotOpenError();
+    for (const TStagingPlace place : StagingPlaces)
+        if ((error = Native->OpenCopy(place)) == 0)
+            break;
+    if (error != 0)
+        Fail("keeping a copy of", error);
+    CopyReady = true;
 }
 
 // Another run's final copy over the same file ends before this one begins
@@ -456,23 +482,19 @@ void TTextFile::CommitByRename()
 }
 
 // The earlier content of the given size, kept aside for a failure of the
-// final copy: at the place the new content is staged, where the room
-// counted it, else at the next place the staging would have taken.  False
-// where this user may not read the file, so that nothing can be kept.
+// final copy (in the file ReadyEarlierCopy made).  False where this user
+// may not read the file, so that nothing can be kept.
 bool TTextFile::KeepEarlierContent(std::uint64_t size)
 {
-    if (!Native->TargetReadable())
+    // A file that another program made meanwhile behind a link to nothing:
+    // what keeping it takes is had only now.
+    if (!CopyReady)
+        ReadyEarlierCopy();
+    if (!CopyReady)
         return false;
-    int error = Native->NotOpenError();
-    for (const TStagingPlace place : StagingPlaces)
-        if ((error = Native->OpenCopy(place)) == 0)
-            break;
-    if (error != 0)
-        Fail("keeping a copy of", error);
     std::uint64_t written = 0;
-    if (const int copyError
-        = CopyContent(*Native, TFileRole::Target, TFileRole::Copy, size, written))
-        Fail("keeping a copy of", copyError);
+    if (const int error = CopyContent(*Native, TFileRole::Target, TFileRole::Copy, size, written))
+        Fail("keeping a copy of", error);
     return true;
 }
 

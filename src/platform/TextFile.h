@@ -145,7 +145,8 @@ private:
     [[noreturn]] void Abort();
     void PassPointOfNoReturn();
     void OpenTarget();
-    void OpenStagingInPlace();
+    void OpenStagingInPlace(bool earlierExists);
+    void ReadyEarlierCopy();
     void LockTarget(bool made);
     bool KeepEarlierContent(std::uint64_t size);
     void CommitByRename();
@@ -159,6 +160,7 @@ private:
     bool Open = false; // between Rewrite and Commit or Cancel
     TSaveWay Way {};
     std::vector<TStagingPlace> StagingPlaces; // in place: the one staged in first
+    bool CopyReady = false; // in place: the earlier content can be kept aside
     std::uint64_t LargestSize = 0; // of the new content, where known
     TRoom RoomLeft {};
     std::uint64_t Written = 0; // bytes of the new content written so far

@@ -85,12 +85,14 @@ std::vector<TStagingPlace> StagingOrder(
 enum class TFileRole {
     New, // where the text goes: the new file, the staged content, or the file written directly
     Target, // in place: the file
-    Copy, // in place: the earlier content, kept aside during Commit
+    Copy, // in place: the earlier content, kept aside at Commit
 };
 
 struct TNativeFile {
     // Write's answer where writing would wait (a FIFO whose reader is behind).
     static constexpr int WouldBlock = -1;
+    // MakeTargetReadable's answer where this user may not read the target.
+    static constexpr int NotReadable = -2;
 
     virtual ~TNativeFile() = default;
 
@@ -168,10 +170,11 @@ struct TNativeFile {
     // It goes with the target's handle.
     virtual int LockTarget() = 0;
     virtual int TargetSize(std::uint64_t& size) = 0;
-    // In place: whether this user may read the target, so that its earlier
-    // content can be kept aside.
-    virtual bool TargetReadable() = 0;
-    // Copy: a new file at the place, to keep the earlier content in.
+    // In place, as Rewrite stages the new content (so that what keeping the
+    // earlier content aside takes is had before anything is written): makes
+    // the target readable too, NotReadable where this user may not read it;
+    // and Copy, a new file at the place, to keep the earlier content in.
+    virtual int MakeTargetReadable() = 0;
     virtual int OpenCopy(TStagingPlace place) = 0;
     // Reads up to size bytes at offset; got is 0 at the end of the file.
     virtual int ReadAt(

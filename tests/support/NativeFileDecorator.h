@@ -93,9 +93,9 @@ struct TNativeFileDecorator : TNativeFile {
     {
         return Inner->TargetSize(size);
     }
-    bool TargetReadable() override
+    int MakeTargetReadable() override
     {
-        return Inner->TargetReadable();
+        return Inner->MakeTargetReadable();
     }
     int OpenCopy(TStagingPlace place) override
     {

@@ -351,16 +351,25 @@ struct TPosixFile final : TNativeFile {
         return 0;
     }
 
-    bool TargetReadable() override
+    int MakeTargetReadable() override
     {
-        // The file is open for writing only: read through a second
-        // descriptor, where this user may read it.
-        CloseFd(Reader);
-        Reader = ::open(ProcPath(Target).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-        struct stat r { };
-        if (Reader >= 0 && (::fstat(Reader, &r) != 0 || !SameFile(r, Earlier)))
-            CloseFd(Reader);
-        return Reader >= 0;
+        // The file is open for writing only: opened again for reading and
+        // writing, where this user may read it, in the place of the first
+        // descriptor, so that the run holds no more descriptors than it
+        // must.  Without /proc, by its name.
+        int fd = ::open(ProcPath(Target).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT)
+            fd = ::open(RealPathOf(Target, FileName).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            return errno == EACCES || errno == EPERM || errno == ENOENT ? NotReadable : errno;
+        struct stat again { };
+        const bool same = ::fstat(fd, &again) == 0 && SameFile(again, Earlier);
+        const bool moved = same && ::dup3(fd, Target, O_CLOEXEC) == Target;
+        const int error = errno;
+        CloseFd(fd);
+        if (!same)
+            return NotReadable;
+        return moved ? 0 : error;
     }
 
     int OpenCopy(TStagingPlace place) override
@@ -373,7 +382,7 @@ struct TPosixFile final : TNativeFile {
     int ReadAt(TFileRole file, std::uint64_t offset, char* data, std::size_t size,
         std::size_t& got) override
     {
-        const int fd = file == TFileRole::Target ? Reader : FdOf(file);
+        const int fd = FdOf(file);
         for (;;) {
             const ssize_t n = ::pread(fd, data, size, static_cast<off_t>(offset));
             if (n >= 0) {
@@ -427,7 +436,7 @@ struct TPosixFile final : TNativeFile {
     {
         DropNew();
         CloseDiscarded(Copy);
-        for (int* fd : { &Target, &Directory, &Reader })
+        for (int* fd : { &Target, &Directory })
             CloseFd(*fd);
     }
 
@@ -444,8 +453,7 @@ struct TPosixFile final : TNativeFile {
     TPendingName Pending; // NewName, for exit and the ending signals to remove
     int Target = -1; // the file, while it is needed
     struct stat Earlier { }; // the file, as it was found
-    int Reader = -1; // in place: the file, for reading
-    int Copy = -1; // in place: the earlier content, during Commit
+    int Copy = -1; // in place: the earlier content, kept at Commit
 };
 
 } // namespace

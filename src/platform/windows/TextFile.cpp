@@ -324,9 +324,10 @@ struct TWindowsFile final : TNativeFile {
         return 0;
     }
 
-    bool TargetReadable() override
+    int MakeTargetReadable() override
     {
-        return !WriteOnly;
+        // Opened for reading too where this user may read it.
+        return WriteOnly ? NotReadable : 0;
     }
 
     int OpenCopy(TStagingPlace place) override
