@@ -1426,4 +1426,61 @@ TEST_F(TableFile, InPlaceUnderADescriptorLimitKeepsTheEarlierTableOrSaysWhy)
     EXPECT_TRUE(written) << "no limit let the run write its table";
 }
 
+// A file system of 64 MiB holds an earlier table of 5,400,197 bytes (the
+// years 1 to 190,501), and 5,341,184 bytes are free.  The table of the
+// years 1 to 370,001, 10,654,133 bytes, fits there only over the earlier
+// one: the file is written in place, its earlier content kept elsewhere
+// (memory, the temporary directory) until the new table is whole, as a
+// plain write of it succeeds.  The table of the years 1 to 420,001, at
+// least 10.9 MB, fits in no way, and is refused with what would fit: the
+// free space and what the earlier table gives back.
+TEST_F(TableFile, TableThatFitsOnlyOverTheEarlierOneIsWrittenInPlace)
+{
+    const std::string table = [] {
+        const TScratchDir elsewhere;
+        EasterTableRun(ReadYears("1", "370000"));
+        return ReadFile(ResultFileName);
+    }();
+    ASSERT_EQ(table.size(), 10654133u);
+    fs::create_directory("small");
+    if (mount("lumak3-test", "small", "tmpfs", 0, "size=64m") != 0)
+        GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+    fs::current_path("small");
+    const auto freeSpace = [] {
+        struct statvfs st { };
+        return statvfs(".", &st) == 0 ? static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize : 0;
+    };
+    const std::string earlier = [] {
+        EasterTableRun(ReadYears("1", "190500"));
+        return ReadFile(ResultFileName);
+    }();
+    ASSERT_EQ(earlier.size(), 5400197u);
+    const auto setUp = [&] {
+        fs::remove("filler");
+        WriteFile(ResultFileName, earlier);
+        WriteFile("filler", std::string(freeSpace() - 5341184, 'x'));
+        return freeSpace() == 5341184;
+    };
+    struct stat before {
+    }, after {};
+    ASSERT_TRUE(setUp());
+    ASSERT_EQ(stat(ResultFileName, &before), 0);
+    EXPECT_EQ(FailureOf("1", "370000"), "no error");
+    EXPECT_TRUE(Holds(ResultFileName, table));
+    ASSERT_EQ(stat(ResultFileName, &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "not written in place";
+    EXPECT_EQ(Entries(), (std::vector<std::string> { ResultFileName, "filler" }));
+
+    ASSERT_TRUE(setUp());
+    EXPECT_EQ(FailureOf("1", "420000"),
+        "The table of 420,001 years needs at least 10.9 MB, but only 5.34 MB is free where "
+            + (dir / "small" / ResultFileName).string()
+            + " goes and 5.40 MB would come free from the earlier table it overwrites. "
+              "Nothing was written.");
+    EXPECT_TRUE(Holds(ResultFileName, earlier));
+    EXPECT_EQ(Entries(), (std::vector<std::string> { ResultFileName, "filler" }));
+    fs::current_path(dir);
+    umount("small");
+}
+
 } // namespace

@@ -299,6 +299,57 @@ if [[ -n "$emulator" ]]; then
       fail "Ctrl+C: status $got, files $(ls -A | tr '\n' ' '), stderr $errors"
     fi
   fi
+
+  # A drive of 1 MiB holds an earlier table of 514,650 bytes (the years 109
+  # to 20,210) and has 532 kB free.  The table of the years 1 to 21,424
+  # (550,310 bytes) fits there only over the earlier one, as a plain write
+  # (type new > E:\LUMAK3.REZ) does: it is written in place, the earlier
+  # table kept meanwhile in the temporary folder, on another drive.  The
+  # table of the years 1 to 44,001 fits in no way, and is refused with what
+  # would fit.  The drive is a memory file system given a drive letter in
+  # the prefix (as root only): Wine takes its free space from Linux, where
+  # Windows asks its own file system.
+  small_drive= small_letter=
+  drop_drive() {
+    [[ -n "$small_drive" ]] || return 0
+    rm -f "$WINEPREFIX/dosdevices/$small_letter"
+    umount "$small_drive" && rmdir "$small_drive"
+  }
+  trap 'drop_drive; rm -rf "$work"' EXIT
+  for letter in e f g h i j k l m n o p q r s t u v w x y; do
+    [[ -e "${WINEPREFIX:-}/dosdevices/$letter:" ]] || { small_letter=$letter:; break; }
+  done
+  if [[ $(id -u) == 0 && -d "${WINEPREFIX:-}/dosdevices" && -n "$small_letter" ]] &&
+    small_drive=$(mktemp -d) && mount -t tmpfs -o size=1m lumak3-test "$small_drive"; then
+    ln -s "$small_drive" "$WINEPREFIX/dosdevices/$small_letter"
+    drive=${small_letter^^}
+    rm -rf ./*
+    program --write -f 1 -n 21423 -o - >"$work/.new" 2>/dev/null
+    program --write -f 109 -n 20101 -o "$drive\\LUMAK3.REZ" 2>"$work/.err"
+    cp "$small_drive/LUMAK3.REZ" "$work/.earlier"
+    inode=$(stat -c %i "$small_drive/LUMAK3.REZ")
+    room=$(df -B1 --output=avail "$small_drive" | tail -n 1 | tr -d ' ')
+    program --write -f 1 -n 21423 -o "$drive\\LUMAK3.REZ" 2>"$work/.err"
+    got=$?
+    if [[ $got == 0 && $(wc -c <"$work/.earlier") == 514650 && $room == 532480 && ! -s "$work/.err" ]] &&
+      cmp -s "$small_drive/LUMAK3.REZ" "$work/.new" &&
+      [[ $(stat -c %i "$small_drive/LUMAK3.REZ") == "$inode" && $(ls -A "$small_drive") == LUMAK3.REZ ]]; then
+      passed=$((passed + 1))
+    else
+      fail "a table that fits only over the earlier one: status $got, $(wc -c <"$small_drive/LUMAK3.REZ") bytes written over $(wc -c <"$work/.earlier"), $room free before, files $(ls -A "$small_drive"), stderr $(cat "$work/.err")"
+    fi
+    cp "$work/.earlier" "$small_drive/LUMAK3.REZ"
+    program --write -f 1 -n 44000 -o "$drive\\LUMAK3.REZ" 2>"$work/.err"
+    got=$?
+    if [[ $got == 1 ]] && cmp -s "$small_drive/LUMAK3.REZ" "$work/.earlier" &&
+      tr -d '\r' <"$work/.err" | grep -qF ", but only 532 kB is free where $drive\\LUMAK3.REZ goes and 514 kB would come free from the earlier table it overwrites. Nothing was written."; then
+      passed=$((passed + 1))
+    else
+      fail "a table that fits in no way on a small drive: status $got, stderr $(cat "$work/.err")"
+    fi
+  else
+    echo "left out: the tables on a small drive (as root only, with a drive letter free)"
+  fi
   echo "$passed passed, $failed failed"
   [[ $failed == 0 ]]
   exit

@@ -74,6 +74,81 @@ int Overwrite(TNativeFile& native, TFileRole source, std::uint64_t size, bool& c
     return native.Sync(TFileRole::Target);
 }
 
+// The room for new content staged at a place and written in place, and
+// what it is made of.
+TRoom RoomInPlace(const TStagingFacts& facts, const std::string& place, std::uint64_t sizeLimit)
+{
+    TRoom room { InPlaceRoom(facts), sizeLimit };
+    room.FreeHere = facts.TargetFree;
+    room.Earlier = facts.EarlierSize;
+    room.InPlace = true;
+    room.StagedHere = facts.OneFileSystem;
+    if (!facts.OneFileSystem) {
+        room.Elsewhere = place;
+        room.FreeElsewhere = facts.StagingFree;
+    }
+    return room;
+}
+
+// Where new content written in place may be staged, with what the room at
+// each place depends on, and the order they are tried in.
+struct TStagingPlan {
+    std::vector<std::pair<TStagingPlace, TStagingFacts>> Places;
+    std::vector<TStagingPlace> Order;
+
+    const TStagingFacts& FactsOf(TStagingPlace place) const
+    {
+        return std::find_if(Places.begin(), Places.end(), [&](const auto& p) {
+            return p.first == place;
+        })->second;
+    }
+};
+
+// The new content is staged where the most fits: outside the file's own
+// file system where there is room, so that it, like a plain write, needs
+// only what the file grows by; the copy of the earlier content kept at
+// Commit goes with it.  A table in memory takes at most its share of the
+// memory available, and goes there only where its largest size fits.
+TStagingPlan PlanStaging(TNativeFile& native, std::uint64_t largestSize)
+{
+    TStagingPlan plan;
+    std::vector<std::pair<TStagingPlace, TStagingFacts>>& places = plan.Places;
+    for (const TStagingPlace place :
+        { TStagingPlace::Memory, TStagingPlace::TemporaryDirectory, TStagingPlace::Beside }) {
+        TStagingFacts facts {};
+        if (!native.StagingFacts(place, facts))
+            continue;
+        if (place == TStagingPlace::Memory)
+            facts.StagingFree /= MemoryShareDivisor;
+        places.emplace_back(place, facts);
+    }
+    plan.Order = StagingOrder(places);
+    // Memory that may still run out, under a cgroup's limit too, goes last:
+    // there the process would be killed, where a disk that is full fails
+    // the write.
+    const auto memory = std::find_if(places.begin(), places.end(),
+        [](const auto& p) { return p.first == TStagingPlace::Memory; });
+    if (memory != places.end() && InPlaceRoom(memory->second) < largestSize)
+        std::stable_partition(plan.Order.begin(), plan.Order.end(),
+            [](TStagingPlace p) { return p != TStagingPlace::Memory; });
+    return plan;
+}
+
+// By rename, where writing in place gives no more room: the earlier content
+// and the place off the file's own file system that takes the most, so that
+// a refusal can say what would fit.
+void NoteRoomElsewhere(TRoom& room, const TStagingPlan& plan, const TNativeFile& native)
+{
+    for (const auto& [place, facts] : plan.Places) {
+        room.Earlier = facts.EarlierSize;
+        if (!facts.OneFileSystem
+            && (room.Elsewhere.empty() || facts.StagingFree > room.FreeElsewhere)) {
+            room.Elsewhere = native.PlaceName(place);
+            room.FreeElsewhere = facts.StagingFree;
+        }
+    }
+}
+
 } // namespace
 
 // The rules, decided before anything is written (as Vim's backupcopy=auto
@@ -271,6 +346,24 @@ void TTextFile::OpenTarget()
         }
         return newFileOpen;
     });
+    // A file that a rename keeps whole, whose new content may not fit
+    // beside it: written in place instead where that leaves more room, its
+    // earlier content kept elsewhere (memory, the temporary directory)
+    // until the new one is whole, so that the file needs only what it grows
+    // by, as for a plain write.
+    const bool earlierExists = facts.Kind == TTargetKind::RegularFile;
+    const std::uint64_t beside
+        = Way == TSaveWay::Rename && earlierExists ? Native->FreeSpaceBeside() : 0;
+    const bool tight = Way == TSaveWay::Rename && earlierExists && LargestSize > beside;
+    TStagingPlan plan;
+    if (tight) {
+        plan = PlanStaging(*Native, LargestSize);
+        if (!plan.Order.empty() && InPlaceRoom(plan.FactsOf(plan.Order.front())) > beside) {
+            Native->DropNew();
+            newFileOpen = false;
+            Way = TSaveWay::InPlace;
+        }
+    }
     if (Way == TSaveWay::Rename && !newFileOpen)
         if (const int error = Native->OpenNewBeside())
             Fail("creating", error);
@@ -278,9 +371,12 @@ void TTextFile::OpenTarget()
     switch (Way) {
     case TSaveWay::Rename:
         RoomLeft = { Native->FreeSpaceBeside(), Native->SizeLimit() };
+        RoomLeft.FreeHere = RoomLeft.FreeSpace;
+        if (tight)
+            NoteRoomElsewhere(RoomLeft, plan, *Native);
         break;
     case TSaveWay::InPlace:
-        OpenStagingInPlace(facts.Kind == TTargetKind::RegularFile);
+        OpenStagingInPlace(earlierExists);
         break;
     case TSaveWay::Direct:
         RoomLeft = { Unlimited, Unlimited };
@@ -288,42 +384,19 @@ void TTextFile::OpenTarget()
     }
 }
 
-// The new content is staged where the most fits: outside the file's own
-// file system where there is room, so that it, like a plain write, needs
-// only what the file grows by; the copy of the earlier content kept at
-// Commit goes with it.  A table in memory takes at most its share of the
-// memory available, and goes there only where its largest size fits.  A
-// place that cannot make the file gives way to the next.  Where there is
+// A place that cannot make the file gives way to the next.  Where there is
 // earlier content, what keeping it aside takes is had now too.
 void TTextFile::OpenStagingInPlace(bool earlierExists)
 {
-    std::vector<std::pair<TStagingPlace, TStagingFacts>> places;
-    for (const TStagingPlace place :
-        { TStagingPlace::Memory, TStagingPlace::TemporaryDirectory, TStagingPlace::Beside }) {
-        TStagingFacts facts {};
-        if (!Native->StagingFacts(place, facts))
-            continue;
-        if (place == TStagingPlace::Memory)
-            facts.StagingFree /= MemoryShareDivisor;
-        places.emplace_back(place, facts);
-    }
+    const TStagingPlan plan = PlanStaging(*Native, LargestSize);
     int error = Native->NotOpenError();
-    StagingPlaces = StagingOrder(places);
-    // Memory that may still run out, under a cgroup's limit too, goes last:
-    // there the process would be killed, where a disk that is full fails
-    // the write.
-    const auto memory = std::find_if(places.begin(), places.end(),
-        [](const auto& p) { return p.first == TStagingPlace::Memory; });
-    if (memory != places.end() && InPlaceRoom(memory->second) < LargestSize)
-        std::stable_partition(StagingPlaces.begin(), StagingPlaces.end(),
-            [](TStagingPlace p) { return p != TStagingPlace::Memory; });
+    StagingPlaces = plan.Order;
     while (!StagingPlaces.empty()) {
         const TStagingPlace place = StagingPlaces.front();
         error = Native->OpenStaging(place);
         if (error == 0) {
-            const auto chosen = std::find_if(
-                places.begin(), places.end(), [&](const auto& p) { return p.first == place; });
-            RoomLeft = { InPlaceRoom(chosen->second), Native->SizeLimit() };
+            RoomLeft
+                = RoomInPlace(plan.FactsOf(place), Native->PlaceName(place), Native->SizeLimit());
             if (earlierExists)
                 ReadyEarlierCopy();
             return;

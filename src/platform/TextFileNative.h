@@ -123,6 +123,8 @@ struct TNativeFile {
     virtual bool StagingFacts(TStagingPlace place, TStagingFacts& facts) = 0;
     // In place: New is a staging file at the place.
     virtual int OpenStaging(TStagingPlace place) = 0;
+    // A staging place as messages name it: "memory", or its folder.
+    virtual std::string PlaceName(TStagingPlace place) const = 0;
     // Free space beside the target, and the largest file allowed there.
     virtual std::uint64_t FreeSpaceBeside() = 0;
     virtual std::uint64_t SizeLimit() = 0;

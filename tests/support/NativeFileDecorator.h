@@ -45,6 +45,10 @@ struct TNativeFileDecorator : TNativeFile {
     {
         return Inner->OpenStaging(place);
     }
+    std::string PlaceName(TStagingPlace place) const override
+    {
+        return Inner->PlaceName(place);
+    }
     std::uint64_t FreeSpaceBeside() override
     {
         return Inner->FreeSpaceBeside();

@@ -243,6 +243,19 @@ struct TPosixFile final : TNativeFile {
         return ErrorOr(Fd >= 0);
     }
 
+    std::string PlaceName(TStagingPlace place) const override
+    {
+        switch (place) {
+        case TStagingPlace::Memory:
+            return "memory";
+        case TStagingPlace::TemporaryDirectory:
+            return TemporaryDirectory();
+        case TStagingPlace::Beside:
+            break;
+        }
+        return DirectoryOf(AbsolutePathOf(FileName));
+    }
+
     std::uint64_t FreeSpaceBeside() override
     {
         return FreeSpaceOf(Directory);

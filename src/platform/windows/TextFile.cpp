@@ -220,6 +220,11 @@ struct TWindowsFile final : TNativeFile {
         return OpenNew(FolderOf(place), &path);
     }
 
+    std::string PlaceName(TStagingPlace place) const override
+    {
+        return Utf8(Plain(FolderOf(place)));
+    }
+
     std::uint64_t FreeSpaceBeside() override
     {
         return FreeSpaceOf(DirectoryOf(TargetPath));
