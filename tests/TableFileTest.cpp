@@ -1377,6 +1377,10 @@ TEST_F(TableFile, StoppedLongRunIsFreedByAProcessOfItsOwn)
 // leaves from none to eight descriptors free beside those the test holds.
 TEST_F(TableFile, InPlaceUnderADescriptorLimitKeepsTheEarlierTableOrSaysWhy)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers open files of their own (UBSan reads /proc/self/maps to "
+                    "check a vptr), which a limit on descriptors makes fail";
+#endif
     fs::create_hard_link(ResultFileName, "second.rez");
     struct stat st { };
     ASSERT_EQ(stat(ResultFileName, &st), 0);

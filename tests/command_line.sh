@@ -396,9 +396,13 @@ grep -qF "The table of 101 years needs at least 2.63 kB, but the file-size limit
 # one line that says why, the earlier table kept: from 7 descriptors on
 # (standard input, output and error, the file, its directory, the table
 # staged, the earlier table's copy), written.  (Descriptors that the test
-# was started with are closed first.)
+# was started with are closed first.  Not under the sanitizers, which open
+# files of their own: UBSan reads /proc/self/maps to check a vptr.)
 outcomes=""
-for n in 4 5 6 7 8 9 10; do
+sanitized=
+ldd "$exe" 2>/dev/null | grep -q 'libasan\|libubsan' && sanitized=1
+[[ -n "$sanitized" ]] && echo "skipped: descriptor limits (the sanitizers open files of their own)"
+for n in $([[ -z "$sanitized" ]] && echo 4 5 6 7 8 9 10); do
   rm -rf ./* && printf 'earlier\r\n' >LUMAK3.REZ && ln LUMAK3.REZ second.rez
   (
     for fd in $(ls /proc/$BASHPID/fd); do ((fd > 2)) && eval "exec $fd>&-"; done
