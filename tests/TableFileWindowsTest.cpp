@@ -388,8 +388,9 @@ TEST_F(TableFileWindows, NewFileIsHiddenAndTemporaryUntilItIsTheTable)
     ended = true;
     looker.join();
     EXPECT_EQ(seen & FILE_ATTRIBUTE_HIDDEN, DWORD { FILE_ATTRIBUTE_HIDDEN }) << seen;
-    if (!UnderWine()) // Wine keeps no temporary attribute
+    if (!UnderWine()) { // Wine keeps no temporary attribute
         EXPECT_EQ(seen & FILE_ATTRIBUTE_TEMPORARY, DWORD { FILE_ATTRIBUTE_TEMPORARY }) << seen;
+    }
     const DWORD table = GetFileAttributesW(L"LUMAK3.REZ");
     EXPECT_EQ(table & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY), 0u) << table;
 }
