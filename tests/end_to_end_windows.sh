@@ -164,9 +164,8 @@ case "$scenario" in
     kill -0 "$app" 2>/dev/null || fail "program ended"
     # The keyboard is the form's again, in the field it was in (the number
     # of years, where Enter started the run), its text selected, with no
-    # window manager to give it back and no click: once the moment after the
-    # run is over (the half second above), typing there, in the field before
-    # it, and Enter start the run typed.
+    # window manager to give it back and no click: typing there, in the
+    # field before it, and Enter start the run typed.
     type_over 1
     xdotool key shift+Tab; type_over 2024
     xdotool key Return

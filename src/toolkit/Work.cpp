@@ -1,7 +1,7 @@
 // Work off the window's thread, for every back end: the window's messages
-// and ticks meanwhile, the input held back from the forms, a stopped work
-// let go to end on its own, and the session's end held back while work is
-// under way.  The threads it runs on are WorkThreads.cpp's.
+// and ticks meanwhile, the input held back from the forms and none made
+// meanwhile taken after it, a stopped work let go to end on its own, and the
+// session's end held back while work is under way.  The threads it runs on are WorkThreads.cpp's.
 #include "Forms.h"
 
 #include "FormsNative.h"
@@ -48,10 +48,6 @@ void SessionEnds()
 
 namespace {
 
-// Input that arrives just as work ends belongs to it (a second press of
-// Stop, a key held down): dropped for this long after it.
-constexpr int AfterWorkMilliseconds = 300;
-
 // Waits for the work, the window's messages going on and OnTick called each
 // tick, until it has ended or Release says to let it go; true for that.
 bool WaitForWork(std::future<void>& work, const std::function<void()>& OnTick,
@@ -96,14 +92,16 @@ void RunInBackground(const std::function<void()>& Work, const std::function<void
         return;
     }
     CurrentWork = &work;
-    // However the wait below ends, the work is no longer under way, and
-    // what the session's end waited for is done.
+    // However the wait below ends, the work is no longer under way, what
+    // the session's end waited for is done, and input made meanwhile (a key
+    // typed ahead, a second press of Stop) is not taken.
     struct TWorkEnded {
         ~TWorkEnded()
         {
             CurrentWork = nullptr;
             if (std::exchange(SessionHeld, false))
                 NativeHoldSessionEnd({});
+            FenceForms();
         }
     } workEnded;
     // Most runs end within a tick and show nothing, as if run right here.
@@ -113,10 +111,11 @@ void RunInBackground(const std::function<void()>& Work, const std::function<void
     }
     // The forms take no keys or clicks meanwhile; windows repaint, and a
     // box the ticks show takes input.
-    NativeHoldInput(true);
+    HoldInput(true);
+    NativeWorkUnderWay(true);
     const bool released = WaitForWork(work, OnTick, Release, tick);
-    NativeHoldInput(false);
-    NativeDropInputFor(AfterWorkMilliseconds);
+    HoldInput(false);
+    NativeWorkUnderWay(false);
     if (released)
         throw EAbort();
     work.get(); // raises what Work raised

@@ -303,8 +303,8 @@ public:
 // again any error it raised.  Meanwhile the window thread goes on with its
 // messages: windows repaint, and OnTick is called every TickMilliseconds
 // (where a progress box may be shown or brought up to date).  The forms take
-// no keyboard or mouse input meanwhile; a modal box does.  Work must touch no
-// window.
+// no keyboard or mouse input meanwhile, nor any made meanwhile once it has
+// ended; a modal box does.  Work must touch no window.
 //
 // Once Released says so (the work was asked to stop, and will), it returns
 // at once, raising EAbort, and the work ends on its own: Work must own what
