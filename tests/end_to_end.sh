@@ -10,6 +10,10 @@
 #   window-destroyed     the window destroyed from outside: the program ends
 #   close-box-during-run the close box while the progress box is up: the run
 #                        stops, the earlier table stays, the program ends
+#   close-box-in-place   the close box once a table saved in place is complete
+#                        and being copied over the earlier one, too late to
+#                        stop: the window goes at once, the program ends once
+#                        the table is in place, whole
 #   double-enter-on-stop Enter twice on the progress box while the window is
 #                        busy: the first stops the run, the second starts
 #                        nothing; an Enter after the stop starts a run at once
@@ -65,7 +69,14 @@ start_run() {
 
 mkdir "$work/run"
 cd "$work/run"
-[[ "$scenario" == enter-finished-altc ]] || echo "earlier table" >LUMAK3.REZ
+if [[ "$scenario" == close-box-in-place ]]; then
+  # 50 MB of an earlier table with a second name: saved over in place, its
+  # content copied aside first, a megabyte every 100 ms.
+  head -c 50000000 /dev/zero | tr '\0' 'x' >LUMAK3.REZ
+  ln LUMAK3.REZ other-name
+elif [[ "$scenario" != enter-finished-altc ]]; then
+  echo "earlier table" >LUMAK3.REZ
+fi
 # A long run: two million years, 66 MB, written with every write of the
 # file held up (SLOW_WRITES_LIBRARY, tests/support/SlowWrites.c), so that
 # no scenario lets the run finish however fast the machine.
@@ -73,7 +84,8 @@ long_first=1000000
 long_count=2000000
 preload=()
 [[ "$scenario" == enter-finished-altc ]] ||
-  preload=(env LD_PRELOAD="${SLOW_WRITES_LIBRARY:?the slow-writes library}")
+  preload=(env LD_PRELOAD="${SLOW_WRITES_LIBRARY:?the slow-writes library}"
+    SLOW_WRITES_STARTED="$work/writing" SLOW_WRITES_IN_PLACE="$work/in-place")
 "${preload[@]}" "$program" 2>"$work/app.log" &
 app=$!
 form=$(wait_window EasterForm) ||
@@ -154,6 +166,29 @@ case "$scenario" in
     wait "$app" || fail "program exited with status $?"
     app=
     expect_earlier_table_alone
+    ;;
+  close-box-in-place)
+    start_run 2000 20000
+    for _ in $(seq 600); do [[ -e "$work/in-place" ]] && break; sleep 0.05; done
+    [[ -e "$work/in-place" ]] || fail "the table was not saved in place"
+    "$close_request" "$form"
+    # Gone within a second, while the copies take some five.
+    for _ in $(seq 10); do
+      xdotool search --onlyvisible --name '^(EasterForm|lumak3)$' >/dev/null 2>&1 || break
+      sleep 0.1
+    done
+    xdotool search --onlyvisible --name '^(EasterForm|lumak3)$' >/dev/null 2>&1 &&
+      fail "a window stayed up while the table was put in place"
+    kill -0 "$app" 2>/dev/null || fail "the program ended before its table was in place"
+    wait_ended "the close box while the table was put in place"
+    wait "$app" || fail "program exited with status $?"
+    app=
+    # The new table, whole, under both names; nothing else.
+    [[ "$(ls -A | tr '\n' ' ')" == "LUMAK3.REZ other-name " ]] || fail "directory holds: $(ls -A | tr '\n' ' ')"
+    [[ LUMAK3.REZ -ef other-name ]] || fail "LUMAK3.REZ is no longer the file other-name names"
+    lines=$(grep -c $'\r$' LUMAK3.REZ)
+    [[ "$lines" == 20008 ]] || fail "LUMAK3.REZ has $lines CR LF lines, not 20008"
+    sed -n 8p LUMAK3.REZ | grep -q $'^      2000      23 April\r$' || fail "first row: $(sed -n 8p LUMAK3.REZ)"
     ;;
   double-enter-on-stop)
     start_run "$long_first" "$long_count"

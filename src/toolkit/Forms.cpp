@@ -236,6 +236,11 @@ void TForm::Show()
         NativeFocus(ActiveControl);
 }
 
+void TForm::Hide()
+{
+    NativeHideForm(this);
+}
+
 void TForm::Close()
 {
     NativeCloseForm(this);

@@ -58,8 +58,9 @@ void NativeSizeForm(TForm* Form);
 void NativeSetColor(TForm* Form, TColor Color);
 // Gives the form and its controls its font.
 void NativeSetFont(TForm* Form);
-// Shows the form and brings it to the front.
+// Shows the form and brings it to the front; hides it, without closing it.
 void NativeShowForm(TForm* Form);
+void NativeHideForm(TForm* Form);
 // Closes the form as its close box would: the back end asks FormMayClose.
 void NativeCloseForm(TForm* Form);
 

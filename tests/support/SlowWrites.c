@@ -9,7 +9,11 @@
    fsync of a regular file makes the file SLOW_WRITES_SYNCING names, where
    it names one, as it begins: the run's final sync; every fsync of a
    regular file waits SLOW_WRITES_SYNC_MS milliseconds first (none unless
-   set), as a slow disk's would.  Linux only. */
+   set), as a slow disk's would.  Writes at an offset (pwrite) are a save
+   in place's, once the table is complete: it copies the earlier content
+   aside, to a file without a name, then the new one over it.  The first
+   makes the file SLOW_WRITES_IN_PLACE names, where it names one.  Linux
+   only. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -63,11 +67,18 @@ ssize_t write(int fd, const void* data, size_t size)
     return next(fd, data, size);
 }
 
+static void MarkInPlace(void)
+{
+    static int inPlace = 0;
+    Mark("SLOW_WRITES_IN_PLACE", &inPlace);
+}
+
 ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
 {
     static ssize_t (*next)(int, const void*, size_t, off_t);
     if (!next)
         next = (ssize_t(*)(int, const void*, size_t, off_t))dlsym(RTLD_NEXT, "pwrite");
+    MarkInPlace();
     WaitBeforeWriting(fd);
     return next(fd, data, size, offset);
 }
@@ -77,6 +88,7 @@ ssize_t pwrite64(int fd, const void* data, size_t size, off_t offset)
     static ssize_t (*next)(int, const void*, size_t, off_t);
     if (!next)
         next = (ssize_t(*)(int, const void*, size_t, off_t))dlsym(RTLD_NEXT, "pwrite64");
+    MarkInPlace();
     WaitBeforeWriting(fd);
     return next(fd, data, size, offset);
 }

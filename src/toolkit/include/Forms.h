@@ -160,6 +160,8 @@ public:
     void SetActiveControl(TWinControl* AControl);
 
     void Show();
+    // Takes the form off the screen, without closing it.
+    void Hide();
     // Asks the form to close: OnCloseQuery may refuse.
     void Close();
     THandle Handle() const
