@@ -148,7 +148,7 @@ void TEasterForm::Button1Click(TObject* /*Sender*/)
         TProgressView view(*progress, years);
         View = &view;
         RunInBackground([progress, years] { EasterTableRun(years, progress.get()); },
-            [&] { view.Tick(); }, [progress] { return progress->Stop.Requested(); });
+            [&] { view.Tick(); }, std::shared_ptr<TStopSwitch>(progress, &progress->Stop));
     } catch (...) {
         EndRun();
         throw;

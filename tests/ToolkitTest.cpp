@@ -167,9 +167,15 @@ TEST(Toolkit, RunInBackgroundLetsStoppedWorkEndOnItsOwn)
     };
     int ticks = 0;
     bool aborted = false;
+    const auto stop = std::make_shared<TStopSwitch>();
     try {
         RunInBackground(
-            work, [&] { ++ticks; }, [&] { return ticks >= 2; });
+            work,
+            [&] {
+                if (++ticks == 2)
+                    stop->Request();
+            },
+            stop);
     } catch (const EAbort&) {
         aborted = true;
     }

@@ -165,7 +165,7 @@ TEST(ToolkitWin32, DefaultFrameAndFocusFollowAsInADialog)
                     box->Show();
                     PostKey(VK_ESCAPE);
                 },
-                [stop] { return stop->Requested(); });
+                stop);
         } catch (const EAbort&) {
         }
         box.reset();

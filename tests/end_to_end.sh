@@ -14,6 +14,8 @@
 #                        and being copied over the earlier one, too late to
 #                        stop: the window goes at once, the program ends once
 #                        the table is in place, whole
+#   display-lost         the window's X connection killed during a run: the
+#                        run stops, the earlier table stays, the program ends
 #   double-enter-on-stop Enter twice on the progress box while the window is
 #                        busy: the first stops the run, the second starts
 #                        nothing; an Enter after the stop starts a run at once
@@ -189,6 +191,22 @@ case "$scenario" in
     lines=$(grep -c $'\r$' LUMAK3.REZ)
     [[ "$lines" == 20008 ]] || fail "LUMAK3.REZ has $lines CR LF lines, not 20008"
     sed -n 8p LUMAK3.REZ | grep -q $'^      2000      23 April\r$' || fail "first row: $(sed -n 8p LUMAK3.REZ)"
+    ;;
+  display-lost)
+    start_run "$long_first" "$long_count"
+    wait_window lumak3 >/dev/null || fail "no progress box"
+    xdotool windowkill "$form"
+    started=$EPOCHREALTIME
+    for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$app" 2>/dev/null && fail "the program still runs 5 s after its display went"
+    status=0
+    wait "$app" || status=$?
+    app=
+    grep -q 'The X11 connection broke' "$work/app.log" || fail "Qt saw no broken connection: $(cat "$work/app.log")"
+    [[ $status == 1 ]] || fail "status $status once the display went, not Qt's 1"
+    expect_earlier_table_alone
+    printf 'earlier table\n' | cmp -s - LUMAK3.REZ || fail "LUMAK3.REZ is not the earlier table byte for byte"
+    echo "ended $(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }') s after its display went"
     ;;
   double-enter-on-stop)
     start_run "$long_first" "$long_count"

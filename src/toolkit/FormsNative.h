@@ -147,6 +147,13 @@ enum class TInputPlace { Form, Frame, Box };
 // made now (Input.cpp).
 bool InputTaken(TInputPlace Place, std::uint32_t Time);
 
+// The window system is gone, a close the user did not choose, and the
+// process ends once this returns (Qt ends it so): the work under way off the
+// window's thread is asked to stop, and waited for, so that it neither runs
+// on unseen nor dies half done; a work past its point of no return (a table
+// being put in place) is waited for to its end.  On any thread.
+void WindowSystemLost();
+
 // A key as the keyboard sent it, told by the back end as it arrives.
 struct TKeyStroke {
     enum class TKey { Enter, Escape, C, Insert, Copy, Other };
