@@ -133,7 +133,8 @@ TInputPlace InputPlaceOf(const MSG& Message, HWND Root)
 }
 
 // Tells every input message to InputTaken, with the time it was made
-// (GetMessageTime's, on GetTickCount's clock), and every key to the key
+// (GetMessageTime's, on GetTickCount's clock; under Wine the X server's
+// time of the event, carried onto that clock), and every key to the key
 // policy, as it is taken from the queue, in the program's loops and in the
 // message boxes' own, and does what they say: what is dropped becomes no
 // message.
