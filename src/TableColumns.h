@@ -67,13 +67,14 @@ struct TCellBytes {
     std::size_t Room = 0;
 };
 
-// A column in the text table: Lead blanks, then the cell; the heading is
-// aligned in Width, to the right where Right.  EndLeast is the fewest
-// bytes of the cell where it ends a row, its blanks at the end dropped
-// (no blank ends a row); 0 where it may then be empty and vanish with its
-// lead.  Marks: the cell is the row's marks.
+// A column in the text table, where it has a heading or is the marks' (a
+// column without either is not in the text table): Lead blanks, then the
+// cell; the heading is aligned in Width, to the right where Right.
+// EndLeast is the fewest bytes of the cell where it ends a row, its blanks
+// at the end dropped (no blank ends a row); 0 where it may then be empty
+// and vanish with its lead.  Marks: the cell is the row's marks.
 struct TTextForm {
-    TCellWriter Write = nullptr; // nullptr and no Marks: not in the text table
+    TCellWriter Write = nullptr;
     std::string_view Heading;
     std::size_t Lead = 0, Width = 0;
     bool Right = false;
@@ -82,9 +83,10 @@ struct TTextForm {
     bool Marks = false;
 };
 
-// A column in CSV: its name in the header row, and its field.
+// A column in CSV, where it has a name: its name in the header row, and its
+// field.
 struct TCsvForm {
-    TCellWriter Write = nullptr; // nullptr: not in CSV
+    TCellWriter Write = nullptr;
     std::string_view Name;
     TCellBytes Bytes;
 };

@@ -50,9 +50,9 @@ std::int32_t RowsPerChunkOf(unsigned needs, std::int32_t first)
 template <TTableFormat Format> constexpr bool InFormat(const TColumn& column)
 {
     if constexpr (Format == TTableFormat::Text)
-        return column.Text.Write != nullptr || column.Text.Marks;
+        return !column.Text.Heading.empty() || column.Text.Marks;
     else
-        return column.Csv.Write != nullptr;
+        return !column.Csv.Name.empty();
 }
 
 template <TTableFormat Format> constexpr const TCellBytes& BytesIn(const TColumn& column)
@@ -175,10 +175,6 @@ private:
     const std::string HeaderText;
 
     // The dates of a row's columns, each where the column shows one.
-    static constexpr bool ShowsDate(const TColumn& c)
-    {
-        return c.DateOf != nullptr && InFormat<Format>(c);
-    }
     using TDates = std::array<std::optional<TCivilDate>, Count>;
 
     static constexpr std::size_t Lead(const TColumn& c)
@@ -250,7 +246,11 @@ private:
     template <std::size_t I> static void Date(TRowFacts& row, TDates& dates)
     {
         constexpr const TColumn& c = Columns[I];
-        if constexpr (ShowsDate(c)) {
+        // (Whether it has a DateOf is asked at run time, which the compiler
+        // folds: a function's address is no constant under the sanitizers.)
+        if constexpr (InFormat<Format>(c)) {
+            if (c.DateOf == nullptr)
+                return;
             const std::optional<TCivilDate>& date = dates[I] = c.DateOf(row);
             if constexpr (HasMarks && c.Mark != 0)
                 if (date

@@ -69,14 +69,7 @@ void CheckRoom(
     }
     if (Fits(out, needed))
         return;
-    const TRoom room = out.Room();
-    const bool limit = room.SizeLimit < room.FreeSpace;
-    throw ETableTooLarge(std::string("The table of ") + FormatThousands(years.Count())
-        + " years needs at least " + SizeText(needed, TRounding::Up) + ", but "
-        + (limit ? "the file-size limit allows only " + SizeText(room.SizeLimit, TRounding::Down)
-                 : "only " + SizeText(room.FreeSpace, TRounding::Down) + " is free where "
-                    + out.Path() + " goes")
-        + ". Nothing was written.");
+    throw ETableTooLarge(TableTooLargeMessage(years.Count(), needed, out.Room(), out.Path()));
 }
 
 struct TChunk {
@@ -247,6 +240,55 @@ private:
 };
 
 } // namespace
+
+std::string TableTooLargeMessage(
+    std::int64_t years, std::uint64_t needed, const TRoom& room, const std::string& path)
+{
+    const auto up = [](std::uint64_t bytes) { return SizeText(bytes, TRounding::Up); };
+    const auto down = [](std::uint64_t bytes) { return SizeText(bytes, TRounding::Down); };
+    const std::uint64_t earlier = room.Earlier;
+    // Off the file's own file system, written in place: the table and a copy
+    // of the earlier one.
+    const std::uint64_t elsewhereNeeded = needed + earlier;
+    const bool elsewhereShort = !room.Elsewhere.empty() && room.FreeElsewhere < elsewhereNeeded;
+    const std::string both = "it and a copy of the earlier table";
+    const std::string elsewhere = room.Elsewhere == "memory"
+        ? "at most " + down(room.FreeElsewhere) + " may be taken in memory"
+        : "only " + down(room.FreeElsewhere) + " is free in " + room.Elsewhere;
+    const std::string freeHere = "only " + down(room.FreeHere) + " is free where " + path + " goes";
+    std::string why;
+    if (needed > room.SizeLimit && room.SizeLimit < room.FreeSpace) {
+        why = "the file-size limit allows only " + down(room.SizeLimit);
+    } else if (room.StagedHere) {
+        // The staged table, and the file grown to it or the earlier table's
+        // copy, whichever is larger.
+        why = "staged on the same file system to be written in place, it needs "
+            + up(needed + std::max(needed, earlier)) + " where " + path + " goes, and only "
+            + down(room.FreeHere) + " is free there";
+    } else if (room.InPlace) {
+        const bool hereShort = room.FreeHere < needed - std::min(needed, earlier);
+        if (hereShort)
+            why = freeHere + " and " + down(earlier)
+                + " would come free from the earlier table it overwrites";
+        if (elsewhereShort)
+            why += std::string(hereShort ? "; and " : "") + "written in place, "
+                + (earlier > 0 ? both + " need " : "it needs ") + up(elsewhereNeeded)
+                + " elsewhere, but " + elsewhere;
+    } else {
+        why = freeHere;
+        // By rename, where in place over the earlier table the table would
+        // fit on its file system, but nothing elsewhere takes it and the
+        // earlier table's copy.
+        if (elsewhereShort && earlier > 0 && room.FreeHere + earlier >= needed)
+            why += "; written in place over the earlier table's " + down(earlier)
+                + ", it would fit there, but " + both + " would need " + up(elsewhereNeeded)
+                + " elsewhere, and " + elsewhere;
+    }
+    if (why.empty())
+        why = "only " + down(room.FreeSpace) + " is free for it where " + path + " goes";
+    return "The table of " + FormatThousands(years) + " years needs at least " + up(needed)
+        + ", but " + why + ". Nothing was written.";
+}
 
 struct TRunThreads::THandle {
     tbb::task_scheduler_handle Scheduler { tbb::attach {} };

@@ -46,6 +46,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+struct TRoom;
+
+// ETableTooLarge's text for a table of the years that needs at least the
+// bytes given where the room at path (TextFile.h) is less: the figures, and
+// what would fit.
+std::string TableTooLargeMessage(
+    std::int64_t years, std::uint64_t needed, const TRoom& room, const std::string& path);
+
 // A run that could not have the memory it needs: nothing was written.
 class ENotEnoughMemory : public std::runtime_error {
 public:
@@ -100,8 +108,9 @@ private:
 //      table is complete and being put in place comes too late: the run
 //      finishes.
 //   2. Raises ETableTooLarge, before writing anything, when even the
-//      smallest size the table can take exceeds the free space or the
-//      file-size limit (where it fits once another run of this process,
+//      smallest size the table can take exceeds the room of the way the file
+//      is saved (TRoom: by rename, or in place over the earlier table) or
+//      the file-size limit (where it fits once another run of this process,
 //      stopped, has freed what it wrote, it waits for that first); EInOutError on any failure to
 //      create, write, sync, close or put the file in place; ENotEnoughMemory where the memory it
 //      needs cannot be had; EAbort when Progress's stop is honoured.

@@ -2,6 +2,8 @@
 // succeed, keeping its owner, links and metadata, following links by the
 // kernel's rules; every failure, stop or signal before the new table is
 // complete leaves the earlier table byte for byte and no other file.
+#include "CommandLine.h"
+#include "CommandRun.h"
 #include "Process.h"
 #include "RunOnThread.h"
 #include "ScratchDir.h"
@@ -10,11 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -41,8 +46,9 @@ namespace fs = std::filesystem;
 
 // Failures injected into the system calls that only a broken disk or an old
 // file system makes fail.  The test program is linked with --wrap=fsync,
-// --wrap=renameat, --wrap=openat and --wrap=pwrite: the run's calls land
-// here, and go on to the real ones unless a test has set an error.
+// --wrap=renameat, --wrap=openat, --wrap=pwrite and --wrap=close: the run's
+// calls land here, and go on to the real ones unless a test has set an
+// error or a hold.
 namespace {
 std::atomic<int> FsyncError { 0 };
 std::atomic<int> FsyncFailures { 0 }; // how many of the next fsyncs fail with FsyncError
@@ -50,9 +56,12 @@ std::atomic<int> RenameError { 0 };
 std::atomic<bool> NoUnnamedFiles { false }; // the file system refuses O_TMPFILE
 // A disk that fails once some bytes of one file (by inode) have been
 // written at offsets: the write that reaches BrokenAfter bytes is cut
-// short there, the next one fails with EIO, and then the disk works again.
+// short there, the next one fails with EIO, and then the disk works again;
+// BrokenForGood, every write from then on fails.
 std::atomic<ino_t> BrokenInode { 0 };
 std::atomic<std::int64_t> BrokenAfter { 0 };
+std::atomic<bool> BrokenForGood { false };
+std::atomic<int> BrokenWrites { 0 }; // writes made to fail so far
 // A copy held in the middle: the first write past the start of one file (by
 // inode) waits until LetGo is set, or a second has passed.
 std::atomic<ino_t> HeldInode { 0 };
@@ -61,6 +70,11 @@ std::atomic<bool> LetGo { false };
 // A stop asked for by the next fsync, as the new table is put in place.
 std::atomic<TStopSwitch*> StopAtFsync { nullptr };
 std::atomic<int> StopAtFsyncHonoured { -1 }; // whether that stop was, once asked for
+// The process of its own that frees a stopped run's new content (the one
+// in a session of its own) holds its last close until the file this names
+// is there, or ten seconds have passed: so that a test can look at what it
+// holds.  Set in the run's process alone.
+char HoldFreeingUntil[512] = "";
 } // namespace
 
 extern "C" {
@@ -68,6 +82,7 @@ int __real_fsync(int fd);
 int __real_renameat(int fromDir, const char* from, int toDir, const char* to);
 int __real_openat(int dir, const char* name, int flags, ...);
 ssize_t __real_pwrite(int fd, const void* data, size_t size, off_t offset);
+int __real_close(int fd);
 
 ssize_t __wrap_pwrite(int fd, const void* data, size_t size, off_t offset)
 {
@@ -83,7 +98,9 @@ ssize_t __wrap_pwrite(int fd, const void* data, size_t size, off_t offset)
         return __real_pwrite(fd, data, size, offset);
     const std::int64_t left = BrokenAfter.load();
     if (left <= 0) {
-        BrokenInode = 0;
+        if (!BrokenForGood)
+            BrokenInode = 0;
+        ++BrokenWrites;
         errno = EIO;
         return -1;
     }
@@ -121,6 +138,18 @@ int __wrap_openat(int dir, const char* name, int flags, mode_t mode)
         return -1;
     }
     return __real_openat(dir, name, flags, mode);
+}
+
+int __wrap_close(int fd)
+{
+    if (HoldFreeingUntil[0] && getsid(0) == getpid()) {
+        struct stat st { };
+        const timespec tick { 0, 10'000'000 };
+        for (int i = 0; i < 1000 && stat(HoldFreeingUntil, &st) != 0; ++i)
+            nanosleep(&tick, nullptr);
+        HoldFreeingUntil[0] = '\0';
+    }
+    return __real_close(fd);
 }
 }
 
@@ -299,6 +328,7 @@ protected:
         RenameError = 0;
         NoUnnamedFiles = false;
         BrokenInode = 0;
+        BrokenForGood = false;
         HeldInode = 0;
         Holding = false;
         LetGo = false;
@@ -639,7 +669,8 @@ TEST_F(TableFile, EveryFailureKeepsTheEarlierTable)
     // last flush; the 3000 of 1 to 3000 (77,099 bytes) fail while rows are
     // written.  A second hard link sends the table in place, where a failed
     // sync of the final copy, or a disk that fails part way through writing
-    // it, puts the earlier table back.
+    // it, puts the earlier table back; a file that takes no write at all
+    // (as /proc's files) is left as it was, and the message says no more.
     struct Case {
         const char* what;
         bool inPlace;
@@ -649,6 +680,7 @@ TEST_F(TableFile, EveryFailureKeepsTheEarlierTable)
         int fsyncFailures, fsyncError, renameError;
         std::string message;
         std::int64_t brokenAfter = -1; // bytes of the file written before its disk fails
+        bool brokenForGood = false; // and then every write fails
     } const cases[] = {
         { "write", false, "1", "2999", 74000, 0, 0, 0, IOError("writing", "File too large") },
         { "last flush", false, "1950", "999", 25000, 0, 0, 0,
@@ -668,6 +700,8 @@ TEST_F(TableFile, EveryFailureKeepsTheEarlierTable)
             IOError("writing",
                 "Input/output error; putting the earlier content back failed too (Input/output "
                 "error), and the file is incomplete") },
+        { "in place: the file takes no write at all", true, "1950", "999", RLIM_INFINITY, 0, 0, 0,
+            IOError("writing", "Input/output error"), 0, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -681,6 +715,8 @@ TEST_F(TableFile, EveryFailureKeepsTheEarlierTable)
             ASSERT_EQ(stat(ResultFileName, &st), 0);
             BrokenAfter = c.brokenAfter;
             BrokenInode = st.st_ino;
+            BrokenForGood = c.brokenForGood;
+            BrokenWrites = 0;
         }
         rlimit saved {};
         getrlimit(RLIMIT_FSIZE, &saved);
@@ -692,6 +728,11 @@ TEST_F(TableFile, EveryFailureKeepsTheEarlierTable)
         RenameError = 0;
         FsyncFailures = 0;
         // The disk failed where the case says, and no sooner.
+        if (c.brokenForGood) {
+            EXPECT_GT(BrokenWrites.load(), 0);
+            BrokenInode = 0;
+            BrokenForGood = false;
+        }
         EXPECT_EQ(BrokenInode.load(), 0u);
         BrokenInode = 0;
         EXPECT_EQ(message, c.message);
@@ -953,8 +994,12 @@ std::optional<fs::path> V1MemoryCgroup()
     std::ifstream cgroup("/proc/self/cgroup");
     for (std::string line; std::getline(cgroup, line);) {
         const std::size_t first = line.find(':'), second = line.find(':', first + 1);
-        const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
-        if (second != std::string::npos && controllers.find(",memory,") != std::string::npos
+        if (second == std::string::npos)
+            continue;
+        // (Appended, not joined with +: GCC 12 takes that for an overlapping copy.)
+        std::string controllers = ",";
+        controllers.append(line, first + 1, second - first - 1).append(",");
+        if (controllers.find(",memory,") != std::string::npos
             && fs::exists("/sys/fs/cgroup/memory/cgroup.procs"))
             return fs::path("/sys/fs/cgroup/memory" + line.substr(second + 1));
     }
@@ -1132,6 +1177,319 @@ TEST_F(TableFile, NamedNewFileGoesWithTheSignalOrExitThatEndsTheRun)
     const int status = StatusOfRunEndedBy(0, 300, true, true);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
     ExpectEarlierTableAlone();
+}
+
+// Two runs at once in one process (a stopped run of the window still ending
+// beside a new one), where the file system makes no unnamed files: each new
+// file has a hidden name for the whole run, and the signal that ends the
+// process removes both.
+TEST_F(TableFile, TwoRunsAtOnceWithHiddenNamesLeaveNeitherWhenASignalEndsThem)
+{
+    const auto hiddenNames = [] {
+        const std::vector<std::string> names = Entries();
+        return std::count_if(names.begin(), names.end(),
+            [](const std::string& name) { return name.rfind(".lumak3-", 0) == 0; });
+    };
+    const pid_t pid = fork();
+    if (pid == 0) {
+        NoUnnamedFiles = true;
+        std::thread([] { FailureOf("1000000", "2000000", true); }).detach();
+        FailureOf("1000000", "2000000", true);
+        _exit(0);
+    }
+    for (int i = 0; i < 10000 && hiddenNames() < 2; ++i)
+        usleep(1000);
+    EXPECT_EQ(hiddenNames(), 2) << "the runs did not both make their new files";
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    ExpectEarlierTableAlone();
+}
+
+// A SIGTERM that lands while the new table is copied over the file in place
+// (a second hard link sends it there; the copy of 1950 to 51950, some 1.35
+// MB, held after its first chunk): the file holds one whole table, and the
+// status says which.  On the command line the stop comes too late: the
+// copy ends and the status is 0.  With the ending handlers alone (the
+// window's second signal), the signal waits until the copy is complete and
+// then ends the process: the new table whole, the status the signal's.
+TEST_F(TableFile, SignalDuringTheFinalCopyInPlaceLeavesOneWholeTable)
+{
+    const std::string table = [] {
+        const TScratchDir elsewhere;
+        EasterTableRun(ReadYears("1950", "50000"));
+        return ReadFile(ResultFileName);
+    }();
+    ASSERT_GT(table.size(), std::size_t { 1 } << 20);
+    const struct {
+        const char* what;
+        bool commandLine;
+        int status; // as waitpid gives it
+    } cases[] = {
+        { "the command line", true, 0 },
+        { "the ending handlers alone", false, SIGTERM },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove("second.rez");
+        WriteFile(ResultFileName, Earlier);
+        fs::create_hard_link(ResultFileName, "second.rez");
+        struct stat st { };
+        ASSERT_EQ(stat(ResultFileName, &st), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            HeldInode = st.st_ino;
+            if (c.commandLine)
+                _exit(RunCommand(
+                    ReadCommandLine({ "lumak3", "--write", "-f", "1950", "-n", "50000" })));
+            _exit(FailureOf("1950", "50000") == "no error" ? 0 : 1);
+        }
+        // Once the first chunk is over the file, the copy is held (a second).
+        for (int i = 0; i < 30000 && fs::file_size(ResultFileName) < (1 << 20); ++i)
+            usleep(1000);
+        EXPECT_GE(fs::file_size(ResultFileName), 1u << 20) << "the final copy did not begin";
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_EQ(WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status), c.status) << status;
+        EXPECT_EQ(WIFSIGNALED(status), c.status != 0);
+        EXPECT_TRUE(Holds(ResultFileName, table));
+        EXPECT_TRUE(Holds("second.rez", table));
+        EXPECT_EQ(Entries(), (std::vector<std::string> { ResultFileName, "second.rez" }));
+    }
+}
+
+// The processes whose parent is this one.
+std::vector<pid_t> ChildrenOfThisProcess()
+{
+    std::vector<pid_t> children;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // PID (COMMAND) STATE PARENT ...
+        const std::string stat = ReadFile(entry.path() / "stat");
+        const std::size_t command = stat.rfind(')');
+        char state = 0;
+        pid_t parent = 0;
+        if (command != std::string::npos
+            && std::sscanf(stat.c_str() + command + 1, " %c %d", &state, &parent) == 2
+            && parent == getpid())
+            children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+// What a process holds open: the name each descriptor stands for, and the
+// room its file takes.
+std::vector<std::pair<std::string, std::uint64_t>> OpenFilesOf(pid_t pid)
+{
+    std::vector<std::pair<std::string, std::uint64_t>> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        struct stat st { };
+        const bool known = stat(entry.path().c_str(), &st) == 0;
+        files.emplace_back(fs::read_symlink(entry.path(), ec).string(),
+            known ? static_cast<std::uint64_t>(st.st_blocks) * 512 : 0);
+    }
+    return files;
+}
+
+// A run of the command line stopped once its new file has 72 MiB (the
+// table of 6,000,001 ten-digit years, some 198 MB, on a memory file system
+// of its own, whose free space is exact): the program ends at once, as the
+// signal ends it, and the unnamed file goes to a process of its own, in a
+// session of its own, which holds it and nothing else; the room comes back
+// as that process ends.  For each signal that stops a run there, the
+// terminal's closing (SIGHUP) among them.  "At once" is within a second of
+// the signal: a stop's behaviour, not a speed.
+TEST_F(TableFile, StoppedLongRunIsFreedByAProcessOfItsOwn)
+{
+    fs::create_directory("disk");
+    if (mount("lumak3-test", "disk", "tmpfs", 0, "size=512m") != 0)
+        GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+    const fs::path disk = dir / "disk";
+    const fs::path letGo = dir / "let-go";
+    ASSERT_LT(letGo.string().size(), sizeof HoldFreeingUntil);
+    const auto freeSpace = [&] {
+        struct statvfs st { };
+        return statvfs(disk.c_str(), &st) == 0
+            ? static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize
+            : 0;
+    };
+    // Unnamed files in the file system show as "DIR/#INODE (deleted)".
+    const auto unnamed = [&](const std::string& name) {
+        return name.rfind((disk / "#").string(), 0) == 0 && name.ends_with(" (deleted)");
+    };
+    WriteFile(disk / ResultFileName, Earlier);
+    // The freeing process, orphaned as the program ends, comes here.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    for (const int sig : { SIGINT, SIGTERM, SIGHUP }) {
+        SCOPED_TRACE(strsignal(sig));
+        fs::remove(letGo);
+        const std::uint64_t before = freeSpace();
+        const pid_t program = fork();
+        if (program == 0) {
+            signal(sig, SIG_DFL);
+            fs::current_path(disk);
+            std::strcpy(HoldFreeingUntil, letGo.c_str());
+            _exit(RunCommand(
+                ReadCommandLine({ "lumak3", "--write", "-f", "-2000000000", "-n", "6000000" })));
+        }
+        std::uint64_t written = 0;
+        for (int i = 0; i < 30000 && written < (72 << 20); ++i) {
+            for (const auto& [name, size] : OpenFilesOf(program))
+                if (unnamed(name))
+                    written = size;
+            usleep(1000);
+        }
+        EXPECT_GE(written, 72u << 20) << "the run did not write its table";
+        const auto sent = std::chrono::steady_clock::now();
+        kill(program, sig);
+        int status = 0;
+        waitpid(program, &status, 0);
+        const auto took = std::chrono::steady_clock::now() - sent;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_LT(took, std::chrono::seconds(1));
+        const std::vector<pid_t> children = ChildrenOfThisProcess();
+        EXPECT_EQ(children.size(), 1u) << "no process of its own frees the table";
+        for (const pid_t freeing : children) {
+            EXPECT_EQ(getsid(freeing), freeing) << "not in a session of its own";
+            const auto files = OpenFilesOf(freeing);
+            ASSERT_EQ(files.size(), 1u);
+            EXPECT_TRUE(unnamed(files[0].first)) << files[0].first;
+            EXPECT_GE(files[0].second, 64u << 20);
+            EXPECT_LE(freeSpace(), before - (64 << 20));
+            WriteFile(letGo, "");
+            EXPECT_EQ(waitpid(freeing, &status, 0), freeing);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        EXPECT_EQ(freeSpace(), before);
+        EXPECT_EQ(ReadFile(disk / ResultFileName), Earlier);
+        EXPECT_EQ(Entries(disk), std::vector<std::string> { ResultFileName });
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    umount(disk.c_str());
+}
+
+// Under a limit on descriptors, a table written in place keeps its earlier
+// content aside all the same, or is refused at once, before any of it is
+// computed, for want of descriptors: never overwritten without a copy to put
+// back.  A second hard link sends it in place; its final copy fails after
+// 10,000 of its 26,206 bytes, and the earlier table is put back.  The limit
+// leaves from none to eight descriptors free beside those the test holds.
+TEST_F(TableFile, InPlaceUnderADescriptorLimitKeepsTheEarlierTableOrSaysWhy)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers open files of their own (UBSan reads /proc/self/maps to "
+                    "check a vptr), which a limit on descriptors makes fail";
+#endif
+    fs::create_hard_link(ResultFileName, "second.rez");
+    struct stat st { };
+    ASSERT_EQ(stat(ResultFileName, &st), 0);
+    const std::string putBack = IOError("writing", "Input/output error") + ", rows written";
+    const std::string tooFew = ": Too many open files, no row written";
+    bool written = false;
+    for (int free = 0; free <= 8; ++free) {
+        SCOPED_TRACE(free);
+        WriteFile(ResultFileName, Earlier);
+        int pipeFd[2];
+        ASSERT_EQ(pipe(pipeFd), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(pipeFd[0]);
+            // The limit at the free-th descriptor not in use.
+            int limit = 0;
+            for (int seen = 0;; ++limit)
+                if (fcntl(limit, F_GETFD) < 0 && seen++ == free)
+                    break;
+            BrokenAfter = 10000;
+            BrokenInode = st.st_ino;
+            rlimit descriptors {};
+            getrlimit(RLIMIT_NOFILE, &descriptors);
+            descriptors.rlim_cur = static_cast<rlim_t>(limit);
+            setrlimit(RLIMIT_NOFILE, &descriptors);
+            TRunProgress progress;
+            std::string message = "no error";
+            try {
+                EasterTableRun(ReadYears("1950", "999"), &progress);
+            } catch (const std::exception& e) {
+                message = e.what();
+            }
+            message += progress.YearsDone > 0 ? ", rows written" : ", no row written";
+            _exit(write(pipeFd[1], message.data(), message.size()) < 0 ? 3 : 0);
+        }
+        close(pipeFd[1]);
+        std::string message;
+        char buf[512];
+        for (ssize_t n; (n = read(pipeFd[0], buf, sizeof buf)) > 0;)
+            message.append(buf, static_cast<std::size_t>(n));
+        close(pipeFd[0]);
+        waitpid(pid, nullptr, 0);
+        EXPECT_TRUE(message == putBack || message.ends_with(tooFew)) << message;
+        written = written || message == putBack;
+        EXPECT_TRUE(Holds(ResultFileName, Earlier));
+    }
+    EXPECT_TRUE(written) << "no limit let the run write its table";
+}
+
+// A file system of 64 MiB holds an earlier table of 5,400,197 bytes (the
+// years 1 to 190,501), and 5,341,184 bytes are free.  The table of the
+// years 1 to 370,001, 10,654,133 bytes, fits there only over the earlier
+// one: the file is written in place, its earlier content kept elsewhere
+// (memory, the temporary directory) until the new table is whole, as a
+// plain write of it succeeds.  The table of the years 1 to 420,001, at
+// least 10.9 MB, fits in no way, and is refused with what would fit: the
+// free space and what the earlier table gives back.
+TEST_F(TableFile, TableThatFitsOnlyOverTheEarlierOneIsWrittenInPlace)
+{
+    const std::string table = [] {
+        const TScratchDir elsewhere;
+        EasterTableRun(ReadYears("1", "370000"));
+        return ReadFile(ResultFileName);
+    }();
+    ASSERT_EQ(table.size(), 10654133u);
+    fs::create_directory("small");
+    if (mount("lumak3-test", "small", "tmpfs", 0, "size=64m") != 0)
+        GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+    fs::current_path("small");
+    const auto freeSpace = [] {
+        struct statvfs st { };
+        return statvfs(".", &st) == 0 ? static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize : 0;
+    };
+    const std::string earlier = [] {
+        EasterTableRun(ReadYears("1", "190500"));
+        return ReadFile(ResultFileName);
+    }();
+    ASSERT_EQ(earlier.size(), 5400197u);
+    const auto setUp = [&] {
+        fs::remove("filler");
+        WriteFile(ResultFileName, earlier);
+        WriteFile("filler", std::string(freeSpace() - 5341184, 'x'));
+        return freeSpace() == 5341184;
+    };
+    struct stat before {
+    }, after {};
+    ASSERT_TRUE(setUp());
+    ASSERT_EQ(stat(ResultFileName, &before), 0);
+    EXPECT_EQ(FailureOf("1", "370000"), "no error");
+    EXPECT_TRUE(Holds(ResultFileName, table));
+    ASSERT_EQ(stat(ResultFileName, &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "not written in place";
+    EXPECT_EQ(Entries(), (std::vector<std::string> { ResultFileName, "filler" }));
+
+    ASSERT_TRUE(setUp());
+    EXPECT_EQ(FailureOf("1", "420000"),
+        "The table of 420,001 years needs at least 10.9 MB, but only 5.34 MB is free where "
+            + (dir / "small" / ResultFileName).string()
+            + " goes and 5.40 MB would come free from the earlier table it overwrites. "
+              "Nothing was written.");
+    EXPECT_TRUE(Holds(ResultFileName, earlier));
+    EXPECT_EQ(Entries(), (std::vector<std::string> { ResultFileName, "filler" }));
+    fs::current_path(dir);
+    umount("small");
 }
 
 } // namespace

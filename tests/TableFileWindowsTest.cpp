@@ -211,35 +211,42 @@ TEST_F(TableFileWindows, SavesWhereAPlainWriteWould)
 
 // A disk that fails once, part way through the final copy in place: the
 // copy's first write to the file at or past an offset fails with
-// ERROR_DISK_FULL, and the file's writes work again.
+// ERROR_DISK_FULL, and the file's writes work again; or, for good, every
+// one of them fails.
 struct TFailingFinalCopy : TNativeFileDecorator {
-    TFailingFinalCopy(std::unique_ptr<TNativeFile> AInner, std::uint64_t AFrom, int& AFailures)
+    TFailingFinalCopy(std::unique_ptr<TNativeFile> AInner, std::uint64_t AFrom, int& AFailures,
+        bool AForGood = false)
         : TNativeFileDecorator(std::move(AInner))
         , From(AFrom)
         , Failures(AFailures)
+        , ForGood(AForGood)
     {
     }
 
-    int WriteAt(TFileRole file, std::uint64_t offset, const char* data, std::size_t size) override
+    int WriteAt(TFileRole file, std::uint64_t offset, const char* data, std::size_t size,
+        std::size_t& done) override
     {
-        if (file == TFileRole::Target && offset >= From && Failures == 0) {
+        if (file == TFileRole::Target && offset >= From && (ForGood || Failures == 0)) {
             ++Failures;
+            done = 0;
             return ERROR_DISK_FULL;
         }
-        return TNativeFileDecorator::WriteAt(file, offset, data, size);
+        return TNativeFileDecorator::WriteAt(file, offset, data, size, done);
     }
 
     const std::uint64_t From;
     int& Failures;
+    const bool ForGood;
 };
 
 TEST_F(TableFileWindows, FailedFinalCopyInPlacePutsTheEarlierTableBack)
 {
     // A second hard link sends the table in place.  The final copy, in
     // chunks of 1 MiB, fails past its first: it has overwritten the start of
-    // the file, and the earlier table is put back.  The run of 1950 + 40000
-    // writes some 1.2 MB.  Each case makes the copy fail (false: not here),
-    // and lets go of what it holds.
+    // the file, and the earlier table is put back; or a file that takes no
+    // write at all is left as it was, and no loss is claimed.  The run of
+    // 1950 + 40000 writes some 1.2 MB.  Each case makes the copy fail
+    // (false: not here), and lets go of what it holds.
     HANDLE other = INVALID_HANDLE_VALUE;
     OVERLAPPED range {};
     range.Offset = (1u << 20) + 4096;
@@ -275,6 +282,19 @@ TEST_F(TableFileWindows, FailedFinalCopyInPlacePutsTheEarlierTableBack)
             [&] {
                 WrapNativeFile = nullptr;
                 EXPECT_EQ(failures, 1) << "the disk failed elsewhere, or not at all";
+            } },
+        { "the file takes no write at all (at the text file's half)",
+            [&] {
+                failures = 0;
+                WrapNativeFile = [&failures](std::unique_ptr<TNativeFile> native) {
+                    return std::make_unique<TFailingFinalCopy>(
+                        std::move(native), 0, failures, true);
+                };
+                return true;
+            },
+            [&] {
+                WrapNativeFile = nullptr;
+                EXPECT_GE(failures, 1) << "the disk did not fail";
             } },
     };
     for (const auto& c : cases) {
@@ -368,8 +388,9 @@ TEST_F(TableFileWindows, NewFileIsHiddenAndTemporaryUntilItIsTheTable)
     ended = true;
     looker.join();
     EXPECT_EQ(seen & FILE_ATTRIBUTE_HIDDEN, DWORD { FILE_ATTRIBUTE_HIDDEN }) << seen;
-    if (!UnderWine()) // Wine keeps no temporary attribute
+    if (!UnderWine()) { // Wine keeps no temporary attribute
         EXPECT_EQ(seen & FILE_ATTRIBUTE_TEMPORARY, DWORD { FILE_ATTRIBUTE_TEMPORARY }) << seen;
+    }
     const DWORD table = GetFileAttributesW(L"LUMAK3.REZ");
     EXPECT_EQ(table & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY), 0u) << table;
 }

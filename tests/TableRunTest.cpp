@@ -2,6 +2,7 @@
 // fresh working directory.
 #include "TableRun.h"
 #include "ScratchDir.h"
+#include "TextFile.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,86 @@ TEST_F(TableRun, StopsAtTopOfIntegerRange)
     EasterTableRun(ReadYears("-2147483648", "-1"));
     ASSERT_EQ(Rows().size(), 1u);
     EXPECT_EQ(Rows()[0].substr(0, 17), "      -2147483648");
+}
+
+// The refusal of a table that fits in no way says what would fit: for a
+// table of at least 10.0 MB, where the file goes 5.34 MB free (or 4.00 MB),
+// an earlier table of 5.40 MB, and 8.00 MB free in /tmp (or to be had in
+// memory), according to the way and the room it leaves.
+TEST(TableTooLarge, SaysWhatWouldFit)
+{
+    constexpr std::uint64_t needed = 10'000'000, here = 5'340'000, earlier = 5'400'000;
+    constexpr std::uint64_t elsewhere = 8'000'000, unlimited = ~std::uint64_t { 0 };
+    const auto room = [&](auto change) {
+        TRoom r { here, unlimited };
+        r.FreeHere = here;
+        change(r);
+        return r;
+    };
+    const auto inPlace = [&](std::uint64_t free, std::uint64_t there, std::uint64_t kept) {
+        return room([=](TRoom& r) {
+            r.FreeSpace = std::min(there - std::min(there, kept), free + kept);
+            r.FreeHere = free;
+            r.Earlier = kept;
+            r.InPlace = true;
+            r.Elsewhere = "/tmp";
+            r.FreeElsewhere = there;
+        });
+    };
+    const std::string where = " where /d/LUMAK3.REZ goes";
+    const struct {
+        const char* what;
+        TRoom room;
+        std::string why;
+    } cases[] = {
+        { "a new file beside it", room([](TRoom&) {}), "only 5.34 MB is free" + where },
+        { "the file-size limit", room([](TRoom& r) { r.SizeLimit = 1000; }),
+            "the file-size limit allows only 1.00 kB" },
+        { "in place, the file's own file system short", inPlace(4'000'000, 1'000'000'000, earlier),
+            "only 4.00 MB is free" + where
+                + " and 5.40 MB would come free from the earlier table it overwrites" },
+        { "in place, the place elsewhere short", inPlace(6'000'000, elsewhere, earlier),
+            "written in place, it and a copy of the earlier table need 15.4 MB elsewhere, but "
+            "only 8.00 MB is free in /tmp" },
+        { "in place, both short", inPlace(4'000'000, elsewhere, earlier),
+            "only 4.00 MB is free" + where
+                + " and 5.40 MB would come free from the earlier table it overwrites; and "
+                  "written in place, it and a copy of the earlier table need 15.4 MB "
+                  "elsewhere, but only 8.00 MB is free in /tmp" },
+        { "in place, no earlier table, the place elsewhere short", inPlace(here * 2, elsewhere, 0),
+            "written in place, it needs 10.0 MB elsewhere, but only 8.00 MB is free in /tmp" },
+        { "in place, staged on the same file system", room([&](TRoom& r) {
+             r.FreeHere = 15'000'000;
+             r.Earlier = earlier;
+             r.InPlace = true;
+             r.StagedHere = true;
+             r.FreeSpace = 7'500'000;
+         }),
+            "staged on the same file system to be written in place, it needs 20.0 MB" + where
+                + ", and only 15.0 MB is free there" },
+        { "by rename, over the earlier table it would fit, but memory takes too little",
+            room([&](TRoom& r) {
+                r.Earlier = earlier;
+                r.Elsewhere = "memory";
+                r.FreeElsewhere = elsewhere;
+            }),
+            "only 5.34 MB is free" + where
+                + "; written in place over the earlier table's 5.40 MB, it would fit there, but "
+                  "it and a copy of the earlier table would need 15.4 MB elsewhere, and at most "
+                  "8.00 MB may be taken in memory" },
+        { "by rename, not even over the earlier table", room([&](TRoom& r) {
+             r.Earlier = 1'000'000;
+             r.Elsewhere = "memory";
+             r.FreeElsewhere = elsewhere;
+         }),
+            "only 5.34 MB is free" + where },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TableTooLargeMessage(2000, needed, c.room, "/d/LUMAK3.REZ"),
+            "The table of 2,000 years needs at least 10.0 MB, but " + c.why
+                + ". Nothing was written.");
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The command line, one table of cases: arguments, the exit status, what
 # standard output and standard error hold, and the file left behind; then
-# SIGINT and SIGTERM during a run.
+# SIGINT, SIGTERM and SIGHUP during a run.
 #   command_line.sh PROGRAM FIXTURES-DIR VERSION [EMULATOR]
 # With an emulator (Wine, for the Windows build: its console program) the
 # program runs under it, and the cases that need POSIX signals or a
@@ -299,6 +299,57 @@ if [[ -n "$emulator" ]]; then
       fail "Ctrl+C: status $got, files $(ls -A | tr '\n' ' '), stderr $errors"
     fi
   fi
+
+  # A drive of 1 MiB holds an earlier table of 514,650 bytes (the years 109
+  # to 20,210) and has 532 kB free.  The table of the years 1 to 21,424
+  # (550,310 bytes) fits there only over the earlier one, as a plain write
+  # (type new > E:\LUMAK3.REZ) does: it is written in place, the earlier
+  # table kept meanwhile in the temporary folder, on another drive.  The
+  # table of the years 1 to 44,001 fits in no way, and is refused with what
+  # would fit.  The drive is a memory file system given a drive letter in
+  # the prefix (as root only): Wine takes its free space from Linux, where
+  # Windows asks its own file system.
+  small_drive= small_letter=
+  drop_drive() {
+    [[ -n "$small_drive" ]] || return 0
+    rm -f "$WINEPREFIX/dosdevices/$small_letter"
+    umount "$small_drive" && rmdir "$small_drive"
+  }
+  trap 'drop_drive; rm -rf "$work"' EXIT
+  for letter in e f g h i j k l m n o p q r s t u v w x y; do
+    [[ -e "${WINEPREFIX:-}/dosdevices/$letter:" ]] || { small_letter=$letter:; break; }
+  done
+  if [[ $(id -u) == 0 && -d "${WINEPREFIX:-}/dosdevices" && -n "$small_letter" ]] &&
+    small_drive=$(mktemp -d) && mount -t tmpfs -o size=1m lumak3-test "$small_drive"; then
+    ln -s "$small_drive" "$WINEPREFIX/dosdevices/$small_letter"
+    drive=${small_letter^^}
+    rm -rf ./*
+    program --write -f 1 -n 21423 -o - >"$work/.new" 2>/dev/null
+    program --write -f 109 -n 20101 -o "$drive\\LUMAK3.REZ" 2>"$work/.err"
+    cp "$small_drive/LUMAK3.REZ" "$work/.earlier"
+    inode=$(stat -c %i "$small_drive/LUMAK3.REZ")
+    room=$(df -B1 --output=avail "$small_drive" | tail -n 1 | tr -d ' ')
+    program --write -f 1 -n 21423 -o "$drive\\LUMAK3.REZ" 2>"$work/.err"
+    got=$?
+    if [[ $got == 0 && $(wc -c <"$work/.earlier") == 514650 && $room == 532480 && ! -s "$work/.err" ]] &&
+      cmp -s "$small_drive/LUMAK3.REZ" "$work/.new" &&
+      [[ $(stat -c %i "$small_drive/LUMAK3.REZ") == "$inode" && $(ls -A "$small_drive") == LUMAK3.REZ ]]; then
+      passed=$((passed + 1))
+    else
+      fail "a table that fits only over the earlier one: status $got, $(wc -c <"$small_drive/LUMAK3.REZ") bytes written over $(wc -c <"$work/.earlier"), $room free before, files $(ls -A "$small_drive"), stderr $(cat "$work/.err")"
+    fi
+    cp "$work/.earlier" "$small_drive/LUMAK3.REZ"
+    program --write -f 1 -n 44000 -o "$drive\\LUMAK3.REZ" 2>"$work/.err"
+    got=$?
+    if [[ $got == 1 ]] && cmp -s "$small_drive/LUMAK3.REZ" "$work/.earlier" &&
+      tr -d '\r' <"$work/.err" | grep -qF ", but only 532 kB is free where $drive\\LUMAK3.REZ goes and 514 kB would come free from the earlier table it overwrites. Nothing was written."; then
+      passed=$((passed + 1))
+    else
+      fail "a table that fits in no way on a small drive: status $got, stderr $(cat "$work/.err")"
+    fi
+  else
+    echo "left out: the tables on a small drive (as root only, with a drive letter free)"
+  fi
   echo "$passed passed, $failed failed"
   [[ $failed == 0 ]]
   exit
@@ -340,9 +391,53 @@ grep -qF "The table of 101 years needs at least 2.63 kB, but the file-size limit
   [[ $got == 1 && ! -e LUMAK3.REZ ]] && passed=$((passed + 1)) ||
   fail "size limit: status $got, stderr $(cat "$work/.err")"
 
-# SIGINT and SIGTERM stop a long run (its writes slowed), keep the earlier file,
-# leave nothing else and end the program as the signal does.
-for sig in INT TERM; do
+# Under a limit on descriptors (ulimit -n), a table written in place (a
+# second hard link sends it there) is written whole, or refused at once, in
+# one line that says why, the earlier table kept: from 7 descriptors on
+# (standard input, output and error, the file, its directory, the table
+# staged, the earlier table's copy), written.  (Descriptors that the test
+# was started with are closed first.  Not under the sanitizers, which open
+# files of their own: UBSan reads /proc/self/maps to check a vptr.)
+outcomes=""
+sanitized=
+ldd "$exe" 2>/dev/null | grep -q 'libasan\|libubsan' && sanitized=1
+[[ -n "$sanitized" ]] && echo "skipped: descriptor limits (the sanitizers open files of their own)"
+for n in $([[ -z "$sanitized" ]] && echo 4 5 6 7 8 9 10); do
+  rm -rf ./* && printf 'earlier\r\n' >LUMAK3.REZ && ln LUMAK3.REZ second.rez
+  (
+    for fd in $(ls /proc/$BASHPID/fd); do ((fd > 2)) && eval "exec $fd>&-"; done
+    ulimit -n "$n" && exec "$exe" --write
+  ) 2>"$work/.err"
+  got=$?
+  if ((n >= 7)) && [[ $got == 0 && ! -s "$work/.err" ]] && cmp -s LUMAK3.REZ "$fixtures/LUMAK3-1950-2050.REZ" &&
+    cmp -s second.rez LUMAK3.REZ; then
+    outcomes+=" $n:table"
+  elif ((n < 7)) && [[ $got == 1 && $(wc -l <"$work/.err") == 1 && "$(cat LUMAK3.REZ)" == $'earlier\r' ]] &&
+    grep -q "^lumak3: I/O error [a-z ]* \"$work/LUMAK3.REZ\": Too many open files\$" "$work/.err"; then
+    outcomes+=" $n:refused"
+  else
+    outcomes+=" $n:BAD($got: $(head -c 120 "$work/.err"), $(head -c 8 LUMAK3.REZ | tr '\r\n' '..'))"
+  fi
+done
+[[ "$outcomes" != *BAD* ]] && passed=$((passed + 1)) || fail "descriptor limits:$outcomes"
+
+# A file that takes no write (/proc/version, which root may open for
+# writing) is left as it was, and the message claims no loss.
+rm -rf ./*
+before=$(cat /proc/version)
+program --write -o /proc/version 2>"$work/.err"
+got=$?
+if [[ $got == 1 && "$(cat /proc/version)" == "$before" ]] && grep -qF 'lumak3: I/O error ' "$work/.err" &&
+  ! grep -qE 'incomplete|failed too' "$work/.err"; then
+  passed=$((passed + 1))
+else
+  fail "-o /proc/version: status $got, stderr $(cat "$work/.err")"
+fi
+
+# SIGINT, SIGTERM and SIGHUP (the terminal closing) stop a long run (its
+# writes slowed), keep the earlier file, leave nothing else and end the
+# program as the signal does.
+for sig in INT TERM HUP; do
   rm -rf ./* && printf 'earlier\r\n' >LUMAK3.REZ
   # (a background job of a script starts with SIGINT ignored: restore it)
   env --default-signal=INT LD_PRELOAD="$slow" SLOW_WRITES_STARTED="$work/.started" "$exe" \

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
 
 namespace {
 
@@ -228,6 +229,38 @@ double SunErrorArcsec(double year)
     return EarthErrorKm * factor / AstronomicalUnitKm / ERFA_DAS2R;
 }
 
+// ΔT measured on 1 January of each year 1900 .. 2025, seconds: the
+// Astronomical Almanac's historical values to 2018 (before 1955 for the
+// lunar acceleration -26"/cy², as Espenak and Meeus' polynomials), then the
+// IERS's (USNO, deltat.data).
+constexpr int FirstMeasuredYear = 1900;
+constexpr int LastMeasuredYear = 2025;
+constexpr double MeasuredDeltaT[] = {
+    -2.72, -1.54, -0.02, 1.24, 2.64, 3.86, 5.37, 6.14, 7.75, 9.13, // 1900
+    10.46, 11.53, 13.36, 14.65, 16.01, 17.20, 18.24, 19.06, 20.25, 20.95, // 1910
+    21.16, 22.25, 22.41, 23.03, 23.49, 23.62, 23.86, 24.49, 24.34, 24.08, // 1920
+    24.02, 24.00, 23.87, 23.95, 23.86, 23.93, 23.73, 23.92, 23.96, 24.02, // 1930
+    24.33, 24.83, 25.30, 25.70, 26.24, 26.77, 27.28, 27.78, 28.25, 28.71, // 1940
+    29.15, 29.57, 29.97, 30.36, 30.72, 31.07, 31.35, 31.68, 32.18, 32.68, // 1950
+    33.15, 33.59, 34.00, 34.47, 35.03, 35.73, 36.54, 37.43, 38.29, 39.20, // 1960
+    40.18, 41.17, 42.23, 43.37, 44.49, 45.48, 46.46, 47.52, 48.53, 49.59, // 1970
+    50.54, 51.38, 52.17, 52.96, 53.79, 54.34, 54.87, 55.32, 55.82, 56.30, // 1980
+    56.86, 57.57, 58.31, 59.12, 59.98, 60.78, 61.63, 62.30, 62.97, 63.47, // 1990
+    63.83, 64.09, 64.30, 64.47, 64.57, 64.69, 64.85, 65.15, 65.46, 65.78, // 2000
+    66.07, 66.32, 66.60, 66.91, 67.28, 67.64, 68.10, 68.59, 68.97, 69.22, // 2010
+    69.36, 69.36, 69.29, 69.20, 69.18, 69.14, // 2020
+};
+static_assert(std::size(MeasuredDeltaT) == LastMeasuredYear - FirstMeasuredYear + 1);
+
+// The measured ΔT at a decimal year of FirstMeasuredYear .. LastMeasuredYear,
+// straight between the years.
+double MeasuredDeltaTAt(double year)
+{
+    const double since = year - FirstMeasuredYear;
+    const int i = std::min(static_cast<int>(since), LastMeasuredYear - FirstMeasuredYear - 1);
+    return MeasuredDeltaT[i] + (since - i) * (MeasuredDeltaT[i + 1] - MeasuredDeltaT[i]);
+}
+
 } // namespace
 
 double DeltaT(const double& DecimalYear)
@@ -293,29 +326,40 @@ double DeltaTSigma(const double& DecimalYear)
     constexpr double ParabolaPerCenturySquared = 0.8;
     constexpr double DecadeFluctuations = 20;
     // The telescopic era, Stephenson and Houlden: seconds at 1600, 1700,
-    // 1800 and 1900, then the measured era's.
+    // 1800 and 1900.
     constexpr double Telescopic[] = { 20, 5, 1, 0.1 };
+    // The measured era: the measurement's own, seconds.
     constexpr double Measured = 0.1;
-    constexpr double LastMeasuredYear = 2025;
-    // After it: the polynomial's departure from the measured ΔT then
-    // (74.6 s for 69.1 s), seconds, and the secular change of the length
-    // of day's standard error, 0.56 ms a day per century, as ΔT:
-    // 1/2 * 0.00056 s * 36525 days, seconds per century squared.
+    // After it, two extrapolations from today: the polynomials, and the
+    // last measured ΔT carried on at today's rate (-0.04 s a year over
+    // 2020-2025, taken as 0) with Morrison and Stephenson's long-term
+    // curvature, seconds per century squared.  One sigma is half their
+    // spread, at least the 6 s taken before (the polynomial's departure in
+    // 2025, 74.6 s for 69.1 s), plus the secular change of the length of
+    // day's standard error, 0.56 ms a day per century (Huber 2000, as the
+    // Canon gives it), as ΔT: 1/2 * 0.00056 s * 36525 days, seconds per
+    // century squared.
+    constexpr double LongTermPerCenturySquared = 32;
     constexpr double Departure = 6;
     constexpr double ExtrapolationPerCenturySquared = 0.5 * 0.00056 * 36525;
     if (y < 1600) {
         const double t = (y - 1820) / 100;
         return std::max(ParabolaPerCenturySquared * t * t, DecadeFluctuations);
     }
-    if (y < 1900) {
+    if (y < FirstMeasuredYear) {
         const int i = static_cast<int>((y - 1600) / 100);
         const double f = (y - 1600) / 100 - i;
         return Telescopic[i] + f * (Telescopic[i + 1] - Telescopic[i]);
     }
+    // Half the polynomials' departure from the measured ΔT, so that two
+    // sigma hold it whole.
     if (y <= LastMeasuredYear)
-        return Measured;
+        return Measured + std::fabs(DeltaT(y) - MeasuredDeltaTAt(y)) / 2;
     const double t = (y - LastMeasuredYear) / 100;
-    return Departure + ExtrapolationPerCenturySquared * t * t;
+    const double carriedOn
+        = MeasuredDeltaT[std::size(MeasuredDeltaT) - 1] + LongTermPerCenturySquared * t * t;
+    const double spread = std::fabs(DeltaT(y) - carriedOn);
+    return std::max(spread / 2, Departure) + ExtrapolationPerCenturySquared * t * t;
 }
 
 TSkyUncertainty SkyUncertainty(const int& Year)

@@ -85,14 +85,18 @@ double DeltaT(const double& DecimalYear);
 // seconds: -0.000012932 (y - 1955)².
 double LunarAccelerationCorrection(const double& DecimalYear);
 
-// One standard deviation of ΔT at a decimal year, in seconds: Morrison and
-// Stephenson's 0.8 t² (t centuries from 1820) before 1600, 20 s at the
-// least (the decade fluctuations of 1300 .. 1600); Stephenson and
-// Houlden's 5 s in 1700, 1 s in 1800 and 0.1 s in 1900, linear between;
-// 0.1 s to 2025; after 2025 the extrapolation's: 6 s (the polynomial's
-// departure from the measured ΔT in 2025) plus 10.2 t² s (t centuries
-// after 2025), from the standard error 0.56 ms/cy of the secular change
-// of the length of day (Huber 2000, as the Canon gives it).
+// One standard deviation of ΔT at a decimal year, in seconds, such that
+// two of them hold the polynomials' known departures: before 1600, Morrison
+// and Stephenson's 0.8 t² (t centuries from 1820), 20 s at the least (the
+// decade fluctuations of 1300 .. 1600); Stephenson and Houlden's 5 s in
+// 1700, 1 s in 1800 and 0.1 s in 1900, linear between; up to 2025, the
+// measured ΔT's 0.1 s plus half the polynomials' departure from it (the
+// Astronomical Almanac's and the IERS's yearly values, 5.3 s in 2025);
+// after 2025, half the spread between the polynomials and today's ΔT
+// carried on at today's rate, taken as 0, with the long-term 32 t² s
+// (t centuries after 2025), at least 6 s, plus 10.2 t² s, from the standard
+// error 0.56 ms/cy of the secular change of the length of day (Huber 2000,
+// as the Canon gives it).
 double DeltaTSigma(const double& DecimalYear);
 
 // The uncertainty of a year's instants (see SkyEaster, note 3).

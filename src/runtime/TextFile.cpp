@@ -35,8 +35,9 @@ constexpr int RandomNameTries = 100;
 constexpr auto LockRetry = std::chrono::milliseconds(20);
 
 // Copies size bytes from the start of one file to the start of another.
-// 0 or the error.
-int CopyContent(TNativeFile& native, TFileRole from, TFileRole to, std::uint64_t size)
+// 0 or the error; written counts the bytes that reached the other file.
+int CopyContent(
+    TNativeFile& native, TFileRole from, TFileRole to, std::uint64_t size, std::uint64_t& written)
 {
     std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(size, CopyChunk)));
     for (std::uint64_t offset = 0; offset < size;) {
@@ -47,7 +48,10 @@ int CopyContent(TNativeFile& native, TFileRole from, TFileRole to, std::uint64_t
             return error;
         if (got == 0)
             return native.ShortFileError();
-        if (const int error = native.WriteAt(to, offset, chunk.data(), got))
+        std::size_t done = 0;
+        const int error = native.WriteAt(to, offset, chunk.data(), got, done);
+        written += done;
+        if (error)
             return error;
         offset += got;
     }
@@ -55,14 +59,94 @@ int CopyContent(TNativeFile& native, TFileRole from, TFileRole to, std::uint64_t
 }
 
 // Replaces the target's content with size bytes of another file's: write,
-// truncate, sync.  0 or the error.
-int Overwrite(TNativeFile& native, TFileRole source, std::uint64_t size)
+// truncate, sync.  0 or the error; changed says whether the target was
+// touched at all (a file that takes no write is as it was).
+int Overwrite(TNativeFile& native, TFileRole source, std::uint64_t size, bool& changed)
 {
-    if (const int error = CopyContent(native, source, TFileRole::Target, size))
+    std::uint64_t written = 0;
+    const int error = CopyContent(native, source, TFileRole::Target, size, written);
+    changed = written > 0;
+    if (error)
         return error;
-    if (const int error = native.Truncate(TFileRole::Target, size))
-        return error;
+    if (const int truncated = native.Truncate(TFileRole::Target, size))
+        return truncated;
+    changed = true;
     return native.Sync(TFileRole::Target);
+}
+
+// The room for new content staged at a place and written in place, and
+// what it is made of.
+TRoom RoomInPlace(const TStagingFacts& facts, const std::string& place, std::uint64_t sizeLimit)
+{
+    TRoom room { InPlaceRoom(facts), sizeLimit };
+    room.FreeHere = facts.TargetFree;
+    room.Earlier = facts.EarlierSize;
+    room.InPlace = true;
+    room.StagedHere = facts.OneFileSystem;
+    if (!facts.OneFileSystem) {
+        room.Elsewhere = place;
+        room.FreeElsewhere = facts.StagingFree;
+    }
+    return room;
+}
+
+// Where new content written in place may be staged, with what the room at
+// each place depends on, and the order they are tried in.
+struct TStagingPlan {
+    std::vector<std::pair<TStagingPlace, TStagingFacts>> Places;
+    std::vector<TStagingPlace> Order;
+
+    const TStagingFacts& FactsOf(TStagingPlace place) const
+    {
+        return std::find_if(Places.begin(), Places.end(), [&](const auto& p) {
+            return p.first == place;
+        })->second;
+    }
+};
+
+// The new content is staged where the most fits: outside the file's own
+// file system where there is room, so that it, like a plain write, needs
+// only what the file grows by; the copy of the earlier content kept at
+// Commit goes with it.  A table in memory takes at most its share of the
+// memory available, and goes there only where its largest size fits.
+TStagingPlan PlanStaging(TNativeFile& native, std::uint64_t largestSize)
+{
+    TStagingPlan plan;
+    std::vector<std::pair<TStagingPlace, TStagingFacts>>& places = plan.Places;
+    for (const TStagingPlace place :
+        { TStagingPlace::Memory, TStagingPlace::TemporaryDirectory, TStagingPlace::Beside }) {
+        TStagingFacts facts {};
+        if (!native.StagingFacts(place, facts))
+            continue;
+        if (place == TStagingPlace::Memory)
+            facts.StagingFree /= MemoryShareDivisor;
+        places.emplace_back(place, facts);
+    }
+    plan.Order = StagingOrder(places);
+    // Memory that may still run out, under a cgroup's limit too, goes last:
+    // there the process would be killed, where a disk that is full fails
+    // the write.
+    const auto memory = std::find_if(places.begin(), places.end(),
+        [](const auto& p) { return p.first == TStagingPlace::Memory; });
+    if (memory != places.end() && InPlaceRoom(memory->second) < largestSize)
+        std::stable_partition(plan.Order.begin(), plan.Order.end(),
+            [](TStagingPlace p) { return p != TStagingPlace::Memory; });
+    return plan;
+}
+
+// By rename, where writing in place gives no more room: the earlier content
+// and the place off the file's own file system that takes the most, so that
+// a refusal can say what would fit.
+void NoteRoomElsewhere(TRoom& room, const TStagingPlan& plan, const TNativeFile& native)
+{
+    for (const auto& [place, facts] : plan.Places) {
+        room.Earlier = facts.EarlierSize;
+        if (!facts.OneFileSystem
+            && (room.Elsewhere.empty() || facts.StagingFree > room.FreeElsewhere)) {
+            room.Elsewhere = native.PlaceName(place);
+            room.FreeElsewhere = facts.StagingFree;
+        }
+    }
 }
 
 } // namespace
@@ -226,6 +310,7 @@ void TTextFile::Rewrite()
     Written = 0;
     WrittenBack = 0;
     StagingPlaces.clear();
+    CopyReady = false;
     if (FileName.empty()) {
         if (const int error = Native->OpenStandardOutput())
             Fail("writing", error);
@@ -261,6 +346,24 @@ void TTextFile::OpenTarget()
         }
         return newFileOpen;
     });
+    // A file that a rename keeps whole, whose new content may not fit
+    // beside it: written in place instead where that leaves more room, its
+    // earlier content kept elsewhere (memory, the temporary directory)
+    // until the new one is whole, so that the file needs only what it grows
+    // by, as for a plain write.
+    const bool earlierExists = facts.Kind == TTargetKind::RegularFile;
+    const std::uint64_t beside
+        = Way == TSaveWay::Rename && earlierExists ? Native->FreeSpaceBeside() : 0;
+    const bool tight = Way == TSaveWay::Rename && earlierExists && LargestSize > beside;
+    TStagingPlan plan;
+    if (tight) {
+        plan = PlanStaging(*Native, LargestSize);
+        if (!plan.Order.empty() && InPlaceRoom(plan.FactsOf(plan.Order.front())) > beside) {
+            Native->DropNew();
+            newFileOpen = false;
+            Way = TSaveWay::InPlace;
+        }
+    }
     if (Way == TSaveWay::Rename && !newFileOpen)
         if (const int error = Native->OpenNewBeside())
             Fail("creating", error);
@@ -268,9 +371,12 @@ void TTextFile::OpenTarget()
     switch (Way) {
     case TSaveWay::Rename:
         RoomLeft = { Native->FreeSpaceBeside(), Native->SizeLimit() };
+        RoomLeft.FreeHere = RoomLeft.FreeSpace;
+        if (tight)
+            NoteRoomElsewhere(RoomLeft, plan, *Native);
         break;
     case TSaveWay::InPlace:
-        OpenStagingInPlace();
+        OpenStagingInPlace(earlierExists);
         break;
     case TSaveWay::Direct:
         RoomLeft = { Unlimited, Unlimited };
@@ -278,46 +384,48 @@ void TTextFile::OpenTarget()
     }
 }
 
-// The new content is staged where the most fits: outside the file's own
-// file system where there is room, so that it, like a plain write, needs
-// only what the file grows by; the copy of the earlier content kept at
-// Commit goes with it.  A table in memory takes at most its share of the
-// memory available, and goes there only where its largest size fits.  A
-// place that cannot make the file gives way to the next.
-void TTextFile::OpenStagingInPlace()
+// A place that cannot make the file gives way to the next.  Where there is
+// earlier content, what keeping it aside takes is had now too.
+void TTextFile::OpenStagingInPlace(bool earlierExists)
 {
-    std::vector<std::pair<TStagingPlace, TStagingFacts>> places;
-    for (const TStagingPlace place :
-        { TStagingPlace::Memory, TStagingPlace::TemporaryDirectory, TStagingPlace::Beside }) {
-        TStagingFacts facts {};
-        if (!Native->StagingFacts(place, facts))
-            continue;
-        if (place == TStagingPlace::Memory)
-            facts.StagingFree /= MemoryShareDivisor;
-        places.emplace_back(place, facts);
-    }
+    const TStagingPlan plan = PlanStaging(*Native, LargestSize);
     int error = Native->NotOpenError();
-    StagingPlaces = StagingOrder(places);
-    // Memory that may still run out, under a cgroup's limit too, goes last:
-    // there the process would be killed, where a disk that is full fails
-    // the write.
-    const auto memory = std::find_if(places.begin(), places.end(),
-        [](const auto& p) { return p.first == TStagingPlace::Memory; });
-    if (memory != places.end() && InPlaceRoom(memory->second) < LargestSize)
-        std::stable_partition(StagingPlaces.begin(), StagingPlaces.end(),
-            [](TStagingPlace p) { return p != TStagingPlace::Memory; });
+    StagingPlaces = plan.Order;
     while (!StagingPlaces.empty()) {
         const TStagingPlace place = StagingPlaces.front();
         error = Native->OpenStaging(place);
         if (error == 0) {
-            const auto chosen = std::find_if(
-                places.begin(), places.end(), [&](const auto& p) { return p.first == place; });
-            RoomLeft = { InPlaceRoom(chosen->second), Native->SizeLimit() };
+            RoomLeft
+                = RoomInPlace(plan.FactsOf(place), Native->PlaceName(place), Native->SizeLimit());
+            if (earlierExists)
+                ReadyEarlierCopy();
             return;
         }
         StagingPlaces.erase(StagingPlaces.begin());
     }
     Fail("creating a temporary file for", error);
+}
+
+// The earlier content is kept aside at Commit, at the place the new content
+// is staged, where the room counted it, else at the next place the staging
+// would have taken.  What that takes (the file opened for reading too, a
+// file to keep it in) is had now, before anything is written, so that a
+// shortage (of descriptors) is told at once and Commit needs nothing more.
+// A file that this user may write but not read cannot be kept aside.
+void TTextFile::ReadyEarlierCopy()
+{
+    const int readable = Native->MakeTargetReadable();
+    if (readable == TNativeFile::NotReadable)
+        return;
+    if (readable != 0)
+        Fail("keeping a copy of", readable);
+    int error = Native->NotOpenError();
+    for (const TStagingPlace place : StagingPlaces)
+        if ((error = Native->OpenCopy(place)) == 0)
+            break;
+    if (error != 0)
+        Fail("keeping a copy of", error);
+    CopyReady = true;
 }
 
 // Another run's final copy over the same file ends before this one begins
@@ -433,21 +541,19 @@ void TTextFile::CommitByRename()
 }
 
 // The earlier content of the given size, kept aside for a failure of the
-// final copy: at the place the new content is staged, where the room
-// counted it, else at the next place the staging would have taken.  False
-// where this user may not read the file, so that nothing can be kept.
+// final copy (in the file ReadyEarlierCopy made).  False where this user
+// may not read the file, so that nothing can be kept.
 bool TTextFile::KeepEarlierContent(std::uint64_t size)
 {
-    if (!Native->TargetReadable())
+    // A file that another program made meanwhile behind a link to nothing:
+    // what keeping it takes is had only now.
+    if (!CopyReady)
+        ReadyEarlierCopy();
+    if (!CopyReady)
         return false;
-    int error = Native->NotOpenError();
-    for (const TStagingPlace place : StagingPlaces)
-        if ((error = Native->OpenCopy(place)) == 0)
-            break;
-    if (error != 0)
+    std::uint64_t written = 0;
+    if (const int error = CopyContent(*Native, TFileRole::Target, TFileRole::Copy, size, written))
         Fail("keeping a copy of", error);
-    if (const int copyError = CopyContent(*Native, TFileRole::Target, TFileRole::Copy, size))
-        Fail("keeping a copy of", copyError);
     return true;
 }
 
@@ -470,17 +576,21 @@ void TTextFile::CommitInPlace()
     // Until the copy is complete the file is neither the earlier content
     // nor the new one: an ending signal waits.
     const THeldEndings held;
-    const int error = Overwrite(*Native, TFileRole::New, Written);
+    bool changed = false;
+    const int error = Overwrite(*Native, TFileRole::New, Written, changed);
     if (error == 0)
         return;
     std::string reason = SysErrorMessage(error);
+    bool touched = false;
     if (made) {
         // Leave no half-made file behind the link.
         Native->RemoveMadeTarget();
+    } else if (!changed) {
+        // The file took nothing (/proc's files, for one): it is as it was.
     } else if (!restorable) {
         reason += "; the earlier content could not be read to be kept, and the file is incomplete";
-    } else if (const int again = copied ? Overwrite(*Native, TFileRole::Copy, oldSize)
-                                        : Overwrite(*Native, TFileRole::New, 0)) {
+    } else if (const int again = copied ? Overwrite(*Native, TFileRole::Copy, oldSize, touched)
+                                        : Overwrite(*Native, TFileRole::New, 0, touched)) {
         reason += "; putting the earlier content back failed too (" + SysErrorMessage(again)
             + "), and the file is incomplete";
     }

@@ -85,12 +85,14 @@ std::vector<TStagingPlace> StagingOrder(
 enum class TFileRole {
     New, // where the text goes: the new file, the staged content, or the file written directly
     Target, // in place: the file
-    Copy, // in place: the earlier content, kept aside during Commit
+    Copy, // in place: the earlier content, kept aside at Commit
 };
 
 struct TNativeFile {
     // Write's answer where writing would wait (a FIFO whose reader is behind).
     static constexpr int WouldBlock = -1;
+    // MakeTargetReadable's answer where this user may not read the target.
+    static constexpr int NotReadable = -2;
 
     virtual ~TNativeFile() = default;
 
@@ -121,6 +123,8 @@ struct TNativeFile {
     virtual bool StagingFacts(TStagingPlace place, TStagingFacts& facts) = 0;
     // In place: New is a staging file at the place.
     virtual int OpenStaging(TStagingPlace place) = 0;
+    // A staging place as messages name it: "memory", or its folder.
+    virtual std::string PlaceName(TStagingPlace place) const = 0;
     // Free space beside the target, and the largest file allowed there.
     virtual std::uint64_t FreeSpaceBeside() = 0;
     virtual std::uint64_t SizeLimit() = 0;
@@ -168,17 +172,20 @@ struct TNativeFile {
     // It goes with the target's handle.
     virtual int LockTarget() = 0;
     virtual int TargetSize(std::uint64_t& size) = 0;
-    // In place: whether this user may read the target, so that its earlier
-    // content can be kept aside.
-    virtual bool TargetReadable() = 0;
-    // Copy: a new file at the place, to keep the earlier content in.
+    // In place, as Rewrite stages the new content (so that what keeping the
+    // earlier content aside takes is had before anything is written): makes
+    // the target readable too, NotReadable where this user may not read it;
+    // and Copy, a new file at the place, to keep the earlier content in.
+    virtual int MakeTargetReadable() = 0;
     virtual int OpenCopy(TStagingPlace place) = 0;
     // Reads up to size bytes at offset; got is 0 at the end of the file.
     virtual int ReadAt(
         TFileRole file, std::uint64_t offset, char* data, std::size_t size, std::size_t& got)
         = 0;
-    // Writes all of size bytes at offset.
-    virtual int WriteAt(TFileRole file, std::uint64_t offset, const char* data, std::size_t size)
+    // Writes all of size bytes at offset; done says how many reached the
+    // file, also where it fails.
+    virtual int WriteAt(
+        TFileRole file, std::uint64_t offset, const char* data, std::size_t size, std::size_t& done)
         = 0;
     virtual int Truncate(TFileRole file, std::uint64_t size) = 0;
     // The error of a file that ends before its size.

@@ -45,6 +45,10 @@ struct TNativeFileDecorator : TNativeFile {
     {
         return Inner->OpenStaging(place);
     }
+    std::string PlaceName(TStagingPlace place) const override
+    {
+        return Inner->PlaceName(place);
+    }
     std::uint64_t FreeSpaceBeside() override
     {
         return Inner->FreeSpaceBeside();
@@ -93,9 +97,9 @@ struct TNativeFileDecorator : TNativeFile {
     {
         return Inner->TargetSize(size);
     }
-    bool TargetReadable() override
+    int MakeTargetReadable() override
     {
-        return Inner->TargetReadable();
+        return Inner->MakeTargetReadable();
     }
     int OpenCopy(TStagingPlace place) override
     {
@@ -106,9 +110,10 @@ struct TNativeFileDecorator : TNativeFile {
     {
         return Inner->ReadAt(file, offset, data, size, got);
     }
-    int WriteAt(TFileRole file, std::uint64_t offset, const char* data, std::size_t size) override
+    int WriteAt(TFileRole file, std::uint64_t offset, const char* data, std::size_t size,
+        std::size_t& done) override
     {
-        return Inner->WriteAt(file, offset, data, size);
+        return Inner->WriteAt(file, offset, data, size, done);
     }
     int Truncate(TFileRole file, std::uint64_t size) override
     {

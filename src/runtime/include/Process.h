@@ -1,4 +1,4 @@
-// The process around a run: requests to stop (SIGINT and SIGTERM, or
+// The process around a run: requests to stop (SIGHUP, SIGINT and SIGTERM, or
 // Windows' console events), ending as a signal would, terminals, and the
 // handlers that keep a new file's name from outliving the process.  The
 // halves are posix/Process.cpp and windows/Process.cpp; ProcessEnd.cpp
@@ -28,11 +28,11 @@ void EndQuietlyWhenOutputCloses();
 
 class TStopSwitch;
 
-// SIGINT and SIGTERM (Windows: Ctrl+C, Ctrl+Break, and closing the console,
-// logging off, shutting down, as SIGINT and SIGTERM) ask to stop, where
-// they are not ignored: each sets StopRequest and, until NoteRunEnded,
-// requests *Stop.  For the command line, after GuardNewFiles, once a run:
-// a run starts with no request.
+// SIGHUP, SIGINT and SIGTERM (Windows: Ctrl+C, Ctrl+Break, and closing the
+// console, logging off, shutting down, as SIGINT and SIGTERM) ask to stop,
+// where they are not ignored: each sets StopRequest and, until
+// NoteRunEnded, requests *Stop.  For the command line, after GuardNewFiles,
+// once a run: a run starts with no request.
 void CatchStopRequests(TStopSwitch* Stop);
 
 // The signal that asked the run to stop, or 0.

@@ -16,10 +16,25 @@
 #include <vector>
 
 // What may still be written where a file goes, in bytes: Unlimited for a
-// FIFO, a device or standard output.
+// FIFO, a device or standard output; and what that room is made of, so that
+// a refusal can say what would fit.
 struct TRoom {
     std::uint64_t FreeSpace; // the largest content the file systems involved can take
     std::uint64_t SizeLimit; // the process's file-size limit
+    std::uint64_t FreeHere = 0; // free space on the file's own file system
+    // The earlier content: written in place, the new content takes its room
+    // over; by rename it stays until the new content is whole.
+    std::uint64_t Earlier = 0;
+    bool InPlace = false;
+    // In place: the new content staged on the file's own file system, which
+    // then holds it, the file and the copy of the earlier content.
+    bool StagedHere = false;
+    // Off the file's own file system, where the new content is staged and
+    // the earlier content kept while it is written in place, or would be
+    // (by rename, where that gives less room): "memory", or a folder; empty
+    // where there is no such place.  And what it takes.
+    std::string Elsewhere {};
+    std::uint64_t FreeElsewhere = 0;
 };
 
 // How the new content is put in place, and the platform's half of a file
@@ -53,8 +68,9 @@ struct TStandardOutput { };
 //        stays as it was.
 //      - in place: where a rename would lose something (other hard links, an
 //        owner or metadata that cannot be copied, a mount point, a directory
-//        that takes no new file from this user).  The text goes to an
-//        unnamed temporary file first, where the most fits (see
+//        that takes no new file from this user), or where the new content
+//        may not fit beside the earlier content but fits over it.  The text
+//        goes to an unnamed temporary file first, where the most fits (see
 //        StagingOrder: on Linux in memory, in the temporary directory, or on
 //        the file's own file system); Commit takes an exclusive lock on the
 //        file, so that another run's final copy over it ends first, keeps
@@ -114,7 +130,10 @@ public:
 
     // The most the new content can take, where it is known, before Rewrite:
     // written in place, it is then staged in memory only where it fits
-    // there whole, or where no disk will take it.
+    // there whole, or where no disk will take it; and a file that a rename
+    // would keep whole, but that has less room beside it, is written in
+    // place where that leaves more room (its earlier content kept elsewhere
+    // until the new content is whole).
     void SetLargestSize(std::uint64_t size);
 
     // Opens the file and chooses the way its new content is saved; the
@@ -145,7 +164,8 @@ private:
     [[noreturn]] void Abort();
     void PassPointOfNoReturn();
     void OpenTarget();
-    void OpenStagingInPlace();
+    void OpenStagingInPlace(bool earlierExists);
+    void ReadyEarlierCopy();
     void LockTarget(bool made);
     bool KeepEarlierContent(std::uint64_t size);
     void CommitByRename();
@@ -159,6 +179,7 @@ private:
     bool Open = false; // between Rewrite and Commit or Cancel
     TSaveWay Way {};
     std::vector<TStagingPlace> StagingPlaces; // in place: the one staged in first
+    bool CopyReady = false; // in place: the earlier content can be kept aside
     std::uint64_t LargestSize = 0; // of the new content, where known
     TRoom RoomLeft {};
     std::uint64_t Written = 0; // bytes of the new content written so far

@@ -22,23 +22,19 @@
 
 namespace {
 
-// ---- A named new file that exit or a signal must not leave behind
+// ---- Named new files that exit or a signal must not leave behind
 
-// A name in a directory, while one exists: read by the signal handler, so
-// only a lock-free atomic pointer to storage that outlives the registration.
-struct TPendingName {
-    int Directory;
-    char Name[32];
-};
-std::atomic<const TPendingName*> Pending { nullptr };
+// The names registered, one for each file being written: read by the signal
+// handler, so only lock-free atomic pointers to storage that outlives the
+// registration.
+std::atomic<const TPendingName*> Pending[64] {};
 static_assert(std::atomic<const TPendingName*>::is_always_lock_free);
-
-thread_local TPendingName ThreadsPending;
 
 void RemovePending() noexcept
 {
-    if (const TPendingName* pending = Pending.exchange(nullptr))
-        ::unlinkat(pending->Directory, pending->Name, 0);
+    for (std::atomic<const TPendingName*>& slot : Pending)
+        if (const TPendingName* pending = slot.exchange(nullptr))
+            ::unlinkat(pending->Directory, pending->Name, 0);
 }
 
 // While a file is overwritten in place, a signal that would end the process
@@ -113,19 +109,29 @@ extern "C" void NoteEndRequest(int sig)
 
 } // namespace
 
-void SetPendingName(int directory, const std::string& name) noexcept
+void TPendingName::Set(int directory, const std::string& name) noexcept
 {
-    ThreadsPending.Directory = directory;
-    const std::size_t size = std::min(name.size() + 1, sizeof ThreadsPending.Name);
-    std::memcpy(ThreadsPending.Name, name.c_str(), size);
-    ThreadsPending.Name[sizeof ThreadsPending.Name - 1] = '\0';
-    Pending.store(&ThreadsPending);
+    Clear();
+    Directory = directory;
+    const std::size_t size = std::min(name.size() + 1, sizeof Name);
+    std::memcpy(Name, name.c_str(), size);
+    Name[sizeof Name - 1] = '\0';
+    for (int slot = 0; slot < static_cast<int>(std::size(Pending)); ++slot) {
+        const TPendingName* none = nullptr;
+        if (Pending[slot].compare_exchange_strong(none, this)) {
+            Slot = slot;
+            return;
+        }
+    }
 }
 
-void ClearPendingName() noexcept
+void TPendingName::Clear() noexcept
 {
-    const TPendingName* mine = &ThreadsPending;
-    Pending.compare_exchange_strong(mine, nullptr);
+    if (Slot < 0)
+        return;
+    const TPendingName* mine = this;
+    Pending[Slot].compare_exchange_strong(mine, nullptr);
+    Slot = -1;
 }
 
 void GuardNewFiles()
@@ -155,7 +161,9 @@ void CatchStopRequests(TStopSwitch* Stop)
 {
     StopSignal.store(0);
     StopTarget.Set(Stop);
-    for (const int sig : { SIGINT, SIGTERM }) {
+    // SIGHUP too: a terminal that closes stops the run as Ctrl+C does, so
+    // that what the run wrote is freed apart and the program ends at once.
+    for (const int sig : { SIGHUP, SIGINT, SIGTERM }) {
         struct sigaction old { };
         if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
             continue; // nohup and the like keep theirs

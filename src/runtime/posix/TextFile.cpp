@@ -167,7 +167,7 @@ struct TPosixFile final : TNativeFile {
         if (Fd < 0)
             return errno;
         if (!NewName.empty())
-            SetPendingName(Directory, NewName);
+            Pending.Set(Directory, NewName);
         return 0;
     }
 
@@ -179,7 +179,7 @@ struct TPosixFile final : TNativeFile {
     void DropNew() noexcept override
     {
         if (!NewName.empty()) {
-            ClearPendingName();
+            Pending.Clear();
             ::unlinkat(Directory, NewName.c_str(), 0);
             NewName.clear();
         }
@@ -243,6 +243,19 @@ struct TPosixFile final : TNativeFile {
         return ErrorOr(Fd >= 0);
     }
 
+    std::string PlaceName(TStagingPlace place) const override
+    {
+        switch (place) {
+        case TStagingPlace::Memory:
+            return "memory";
+        case TStagingPlace::TemporaryDirectory:
+            return TemporaryDirectory();
+        case TStagingPlace::Beside:
+            break;
+        }
+        return DirectoryOf(AbsolutePathOf(FileName));
+    }
+
     std::uint64_t FreeSpaceBeside() override
     {
         return FreeSpaceOf(Directory);
@@ -288,7 +301,7 @@ struct TPosixFile final : TNativeFile {
                 if (LinkUnnamed(Fd, Directory, name.c_str()) != 0)
                     return errno;
                 NewName = name;
-                SetPendingName(Directory, NewName);
+                Pending.Set(Directory, NewName);
                 return 0;
             },
             EEXIST);
@@ -306,7 +319,7 @@ struct TPosixFile final : TNativeFile {
     {
         if (::renameat(Directory, NewName.c_str(), Directory, TargetName.c_str()) != 0)
             return errno;
-        ClearPendingName();
+        Pending.Clear();
         NewName.clear();
         // The rename reaches the disk with its directory; where that cannot
         // be synced the new content is in place all the same.
@@ -351,16 +364,25 @@ struct TPosixFile final : TNativeFile {
         return 0;
     }
 
-    bool TargetReadable() override
+    int MakeTargetReadable() override
     {
-        // The file is open for writing only: read through a second
-        // descriptor, where this user may read it.
-        CloseFd(Reader);
-        Reader = ::open(ProcPath(Target).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-        struct stat r { };
-        if (Reader >= 0 && (::fstat(Reader, &r) != 0 || !SameFile(r, Earlier)))
-            CloseFd(Reader);
-        return Reader >= 0;
+        // The file is open for writing only: opened again for reading and
+        // writing, where this user may read it, in the place of the first
+        // descriptor, so that the run holds no more descriptors than it
+        // must.  Without /proc, by its name.
+        int fd = ::open(ProcPath(Target).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT)
+            fd = ::open(RealPathOf(Target, FileName).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            return errno == EACCES || errno == EPERM || errno == ENOENT ? NotReadable : errno;
+        struct stat again { };
+        const bool same = ::fstat(fd, &again) == 0 && SameFile(again, Earlier);
+        const bool moved = same && ::dup3(fd, Target, O_CLOEXEC) == Target;
+        const int error = errno;
+        CloseFd(fd);
+        if (!same)
+            return NotReadable;
+        return moved ? 0 : error;
     }
 
     int OpenCopy(TStagingPlace place) override
@@ -373,7 +395,7 @@ struct TPosixFile final : TNativeFile {
     int ReadAt(TFileRole file, std::uint64_t offset, char* data, std::size_t size,
         std::size_t& got) override
     {
-        const int fd = file == TFileRole::Target ? Reader : FdOf(file);
+        const int fd = FdOf(file);
         for (;;) {
             const ssize_t n = ::pread(fd, data, size, static_cast<off_t>(offset));
             if (n >= 0) {
@@ -385,9 +407,10 @@ struct TPosixFile final : TNativeFile {
         }
     }
 
-    int WriteAt(TFileRole file, std::uint64_t offset, const char* data, std::size_t size) override
+    int WriteAt(TFileRole file, std::uint64_t offset, const char* data, std::size_t size,
+        std::size_t& done) override
     {
-        for (std::size_t done = 0; done < size;) {
+        for (done = 0; done < size;) {
             const ssize_t n
                 = ::pwrite(FdOf(file), data + done, size - done, static_cast<off_t>(offset + done));
             if (n < 0 && errno != EINTR)
@@ -426,7 +449,7 @@ struct TPosixFile final : TNativeFile {
     {
         DropNew();
         CloseDiscarded(Copy);
-        for (int* fd : { &Target, &Directory, &Reader })
+        for (int* fd : { &Target, &Directory })
             CloseFd(*fd);
     }
 
@@ -440,10 +463,10 @@ struct TPosixFile final : TNativeFile {
     int Directory = -1; // the file's directory
     std::string TargetName; // the file's name in Directory
     std::string NewName; // the new file's name in Directory, while it has one
+    TPendingName Pending; // NewName, for exit and the ending signals to remove
     int Target = -1; // the file, while it is needed
     struct stat Earlier { }; // the file, as it was found
-    int Reader = -1; // in place: the file, for reading
-    int Copy = -1; // in place: the earlier content, during Commit
+    int Copy = -1; // in place: the earlier content, kept at Commit
 };
 
 } // namespace

@@ -164,12 +164,15 @@ bool SameOwner(HANDLE a, HANDLE b)
 }
 
 // Writes all of size bytes at the file's current position.  0 or the error.
-DWORD WriteFully(HANDLE file, const char* data, std::size_t size)
+DWORD WriteFully(HANDLE file, const char* data, std::size_t size, std::size_t* written)
 {
     while (size > 0) {
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
         DWORD done = 0;
-        if (!::WriteFile(file, data, want, &done, nullptr))
+        const BOOL ok = ::WriteFile(file, data, want, &done, nullptr);
+        if (written)
+            *written += done;
+        if (!ok)
             return ::GetLastError();
         if (done == 0)
             return ERROR_WRITE_FAULT;

@@ -57,8 +57,9 @@ std::uint64_t SizeOf(const BY_HANDLE_FILE_INFORMATION& info);
 // Whether two files have the same owner; false where it cannot be told.
 bool SameOwner(HANDLE a, HANDLE b);
 
-// Writes all of size bytes at the file's current position.  0 or the error.
-DWORD WriteFully(HANDLE file, const char* data, std::size_t size);
+// Writes all of size bytes at the file's current position.  0 or the error;
+// *written, where given, counts the bytes written, also where it fails.
+DWORD WriteFully(HANDLE file, const char* data, std::size_t size, std::size_t* written = nullptr);
 
 bool Seek(HANDLE file, std::uint64_t offset);
 

@@ -220,6 +220,11 @@ struct TWindowsFile final : TNativeFile {
         return OpenNew(FolderOf(place), &path);
     }
 
+    std::string PlaceName(TStagingPlace place) const override
+    {
+        return Utf8(Plain(FolderOf(place)));
+    }
+
     std::uint64_t FreeSpaceBeside() override
     {
         return FreeSpaceOf(DirectoryOf(TargetPath));
@@ -324,9 +329,10 @@ struct TWindowsFile final : TNativeFile {
         return 0;
     }
 
-    bool TargetReadable() override
+    int MakeTargetReadable() override
     {
-        return !WriteOnly;
+        // Opened for reading too where this user may read it.
+        return WriteOnly ? NotReadable : 0;
     }
 
     int OpenCopy(TStagingPlace place) override
@@ -351,11 +357,13 @@ struct TWindowsFile final : TNativeFile {
         return 0;
     }
 
-    int WriteAt(TFileRole file, std::uint64_t offset, const char* data, std::size_t size) override
+    int WriteAt(TFileRole file, std::uint64_t offset, const char* data, std::size_t size,
+        std::size_t& done) override
     {
+        done = 0;
         if (!Seek(HandleOf(file), offset))
             return static_cast<int>(::GetLastError());
-        return static_cast<int>(WriteFully(HandleOf(file), data, size));
+        return static_cast<int>(WriteFully(HandleOf(file), data, size, &done));
     }
 
     int Truncate(TFileRole file, std::uint64_t size) override
