@@ -20,7 +20,6 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -61,8 +60,8 @@ void StartMessageHandler(QtMsgType Type, const QMessageLogContext& Context, cons
 // Qt's last words before it ends the process, its display gone: X11's
 // platform then calls exit, Wayland's _exit, which runs nothing registered
 // with atexit.  Either way the work under way stops, or ends whole, first.
-constexpr std::string_view DisplayLost[] = { "The X11 connection broke",
-    "The Wayland connection broke", "The Wayland connection experienced a fatal error" };
+constexpr const char* DisplayLost[] = { "The X11 connection broke", "The Wayland connection broke",
+    "The Wayland connection experienced a fatal error" };
 
 // While the application lives: Qt's messages as Qt has them, and the work
 // stopped when Qt says that the display is gone (on the thread that saw
@@ -72,11 +71,8 @@ void RunMessageHandler(QtMsgType Type, const QMessageLogContext& Context, const 
     QtHandler(Type, Context, Message);
     if (Type != QtWarningMsg)
         return;
-    const QByteArray text = Message.toUtf8();
-    for (const std::string_view lost : DisplayLost)
-        if (std::string_view(text.constData(), static_cast<std::size_t>(text.size()))
-                .substr(0, lost.size())
-            == lost) {
+    for (const char* lost : DisplayLost)
+        if (Message.startsWith(QLatin1String(lost))) {
             WindowSystemLost();
             return;
         }
