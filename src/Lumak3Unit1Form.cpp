@@ -15,8 +15,10 @@ namespace {
 // The bar and the status line change at most this often.
 constexpr std::chrono::seconds StatusInterval(1);
 
+} // namespace
+
 // Shows a run in the progress box, from the window thread, once the watcher
-// says so, and keeps it up to date.
+// says so, and keeps it up to date, until it is hidden.
 class TProgressView {
 public:
     TProgressView(TRunProgress& AProgress, const TYearRange& AYears)
@@ -29,7 +31,7 @@ public:
     void Tick()
     {
         Watch.Tick();
-        if (!Watch.Due())
+        if (Hidden || !Watch.Due())
             return;
         if (!Box) {
             Box = std::make_unique<TProgressBox>("Computing the Easter dates of the years "
@@ -54,15 +56,21 @@ public:
         Box->SetStatus(Watch.Text());
     }
 
+    // The box goes, and no other comes.
+    void Hide()
+    {
+        Hidden = true;
+        Box.reset();
+    }
+
 private:
     TRunProgress& Progress;
     const TYearRange Years;
     TRunWatch Watch;
     std::unique_ptr<TProgressBox> Box;
+    bool Hidden = false;
     std::optional<std::chrono::steady_clock::time_point> StatusShown; // last change of the status
 };
-
-} // namespace
 
 TEasterForm* EasterForm = nullptr;
 
@@ -139,8 +147,9 @@ void TEasterForm::Button1Click(TObject* /*Sender*/)
         Running = progress.get();
         const TBusyCursor busy;
         TProgressView view(*progress, years);
+        View = &view;
         RunInBackground([progress, years] { EasterTableRun(years, progress.get()); },
-            [&] { view.Tick(); }, [progress] { return progress->Stop.Requested(); });
+            [&] { view.Tick(); }, std::shared_ptr<TStopSwitch>(progress, &progress->Stop));
     } catch (const std::bad_alloc&) {
         // Beside the run, which says so itself: as it would.
         EndRun();
@@ -158,6 +167,7 @@ void TEasterForm::Button1Click(TObject* /*Sender*/)
 void TEasterForm::EndRun()
 {
     Running = nullptr;
+    View = nullptr;
     if (CloseAfterRun)
         Close();
 }
@@ -171,6 +181,11 @@ void TEasterForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose)
 {
     if (!Running)
         return;
+    // Gone from the screen at once, though a run too far to stop (its table
+    // being put in place) goes on to its end, unseen.
+    Hide();
+    if (View)
+        View->Hide();
     Running->Stop.Request();
     CloseAfterRun = true;
     CanClose = false;

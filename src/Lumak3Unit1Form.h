@@ -7,6 +7,7 @@
 #include <string>
 
 struct TRunProgress;
+class TProgressView;
 
 class TEasterForm : public TForm {
 public:
@@ -28,7 +29,8 @@ public:
     void Button1Click(TObject* Sender);
     // Cancel: closes the window, which ends the program.
     void Button2Click(TObject* Sender);
-    // Closing during a run stops it first, and closes once it has ended.
+    // Closing during a run hides the window at once, in whatever phase the
+    // run is, stops the run, and closes once it has ended.
     void FormCloseQuery(TObject* Sender, bool& CanClose);
     // A session that ends during a run stops it, as Stop does, unless its
     // table is being put in place, which holds the end back until it is.
@@ -39,6 +41,7 @@ private:
     void EndRun();
 
     TRunProgress* Running = nullptr; // the run under way, if any
+    TProgressView* View = nullptr; // what it shows
     bool CloseAfterRun = false;
 };
 

@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -119,13 +120,33 @@ int LineCount(const std::string& text)
     return n;
 }
 
+// The window system's time now (NativeInputClock), for a key made now and
+// delivered later; returns once the clock has passed it, so that whatever
+// happens next happens later.
+std::uint32_t InputTimeNow()
+{
+    const std::uint32_t now = NativeInputClock();
+    while (NativeInputClock() == now)
+        QTest::qSleep(1);
+    return now;
+}
+
+// A key pressed at Time on the window system's clock and delivered now, as
+// a window system delivers a key that waited in its queue, or one it sends
+// to the window that has the focus by then.
+void PressAt(QWidget* target, Qt::Key key, std::uint32_t time)
+{
+    for (const QEvent::Type type : { QEvent::KeyPress, QEvent::KeyRelease }) {
+        QKeyEvent event(type, key, Qt::NoModifier, key == Qt::Key_Return ? "\r" : "");
+        event.setTimestamp(time);
+        QApplication::sendEvent(target, &event);
+    }
+}
+
 class EasterFormTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        // The moment after an earlier case's run, whose input is dropped,
-        // is over.
-        ASSERT_TRUE(QTest::qWaitFor([] { return !NativeDroppingInput(); }, 30000));
         form = new TEasterForm(nullptr);
         form->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
@@ -155,8 +176,6 @@ protected:
     // Does what starts a run and returns the box the run ended with.
     BoxSeen StartExpectingBox(const std::function<void()>& start)
     {
-        // Not in the moment after an earlier run, whose input is dropped.
-        EXPECT_TRUE(QTest::qWaitFor([] { return !NativeDroppingInput(); }, 30000));
         BoxSeen seen;
         DismissNextBox(seen);
         start();
@@ -530,9 +549,10 @@ const std::string EarlierTable = "the earlier table\r\n";
 // progress box, and the form's close box.  The box shows what it should;
 // the form takes no input meanwhile; the run stops with no box after it,
 // and the earlier table stays, alone.  Ending by the box leaves the window
-// idle, where Enter just after the stop (a second press of Stop) starts
-// nothing and a moment later starts a run again; the form's close box
-// closes the window once the run has stopped.
+// idle, where an Enter made while the box was up (a second press of Stop)
+// starts nothing, though it comes once the box has gone, and one made
+// after the stop starts a run at once; the form's close box closes the
+// window once the run has stopped.
 TEST_F(EasterFormTest, EachWayToEndALongRunKeepsTheEarlierTable)
 {
     const struct {
@@ -550,18 +570,19 @@ TEST_F(EasterFormTest, EachWayToEndALongRunKeepsTheEarlierTable)
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
-        ASSERT_TRUE(QTest::qWaitFor([] { return !NativeDroppingInput(); }, 30000));
         std::ofstream(ResultFileName, std::ios::binary) << EarlierTable;
         edit(form->Edit1)->setText(FarFirstYear);
         edit(form->Edit2)->setText(FarYearCount);
         QSignalSpy finished(window(), &QDialog::finished);
         RunSeen seen;
+        std::uint32_t whileBoxUp = 0;
         // Alt+C and a click on Cancel would close the form once the run had
         // ended, if it took them.
         WatchRun(
             seen, [&] { QTest::keyClick(window(), Qt::Key_C, Qt::AltModifier); },
             [&](QDialog* box) {
                 QTest::mouseClick(button(form->Button2), Qt::LeftButton);
+                whileBoxUp = InputTimeNow();
                 way.end(box);
             });
         BoxSeen after;
@@ -596,24 +617,76 @@ TEST_F(EasterFormTest, EachWayToEndALongRunKeepsTheEarlierTable)
 
         edit(form->Edit1)->setText("2024");
         edit(form->Edit2)->setText("1");
-        // Enter in the moment after the stop, while it lasts, starts nothing
-        // (on a machine so busy that it is over already, there is nothing to
-        // look at); a moment later it starts a run again.
-        if (NativeDroppingInput()) {
-            BoxSeen none;
-            const QPointer<QTimer> watching = DismissNextBox(none);
-            QTest::keyClick(edit(form->Edit1), Qt::Key_Return);
-            ASSERT_TRUE(QTest::qWaitFor([] { return !NativeDroppingInput(); }, 30000));
-            QTest::qWait(100);
-            EXPECT_FALSE(none.shown) << none.text.toStdString();
-            delete watching;
-            EXPECT_EQ(ReadFile(ResultFileName), EarlierTable);
-        }
-        ASSERT_TRUE(QTest::qWaitFor([] { return !NativeDroppingInput(); }, 30000));
+        // Enter made while the box was up (a second press of Stop) starts
+        // nothing; one made now starts a run at once.
+        BoxSeen none;
+        const QPointer<QTimer> watching = DismissNextBox(none);
+        PressAt(edit(form->Edit1), Qt::Key_Return, whileBoxUp);
+        QTest::qWait(300);
+        EXPECT_FALSE(none.shown) << none.text.toStdString();
+        delete watching;
+        EXPECT_EQ(ReadFile(ResultFileName), EarlierTable);
         const BoxSeen box = PressExpectingBox(edit(form->Edit1), Qt::Key_Return);
         EXPECT_EQ(box.text, "Finished");
         EXPECT_EQ(ReadFile(ResultFileName), ReadFile(LUMAK3_FIXTURES "/LUMAK3-2024-2025.REZ"));
     }
+}
+
+// A box takes no key made before it showed, though the key comes to it (as
+// a window system can send a key waiting in its queue to the window that has
+// the focus by then): an Enter made while a run computed, before its
+// progress box showed (a quick second press of Start), stops nothing, and
+// one made before "Finished" showed leaves it up; a key made once each box
+// is up answers it.
+TEST_F(EasterFormTest, BoxesTakeNoKeyMadeBeforeTheyShowed)
+{
+    std::ofstream(ResultFileName, std::ios::binary) << EarlierTable;
+    edit(form->Edit1)->setText(FarFirstYear);
+    edit(form->Edit2)->setText(FarYearCount);
+    std::uint32_t duringRun = 0;
+    bool progressStayed = false;
+    RunSeen seen;
+    WatchRun(
+        seen, [&] { duringRun = InputTimeNow(); },
+        [&](QDialog* box) {
+            // To Stop, which has the focus where a window manager gives it.
+            PressAt(box->findChild<QPushButton*>(), Qt::Key_Return, duringRun);
+            QTimer::singleShot(300, box, [&progressStayed, box] {
+                progressStayed = ProgressBox() == box;
+                QTest::keyClick(box, Qt::Key_Escape);
+            });
+        });
+    QTest::keyClick(edit(form->Edit1), Qt::Key_Return);
+    ASSERT_TRUE(seen.boxShown);
+    EXPECT_NE(duringRun, 0u);
+    EXPECT_TRUE(progressStayed) << "an Enter made before the progress box showed stopped the run";
+    EXPECT_EQ(ReadFile(ResultFileName), EarlierTable);
+
+    edit(form->Edit1)->setText("1950");
+    edit(form->Edit2)->setText("100");
+    const std::uint32_t beforeBox = InputTimeNow();
+    QElapsedTimer up;
+    bool finishedStayed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        if (!up.isValid()) {
+            up.start();
+            PressAt(box->button(QMessageBox::Ok), Qt::Key_Return, beforeBox);
+        } else if (up.elapsed() >= 300) {
+            finishedStayed = true;
+            watch.stop();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    watch.start(10);
+    QTest::keyClick(edit(form->Edit1), Qt::Key_Return);
+    watch.stop();
+    EXPECT_TRUE(finishedStayed) << "an Enter made before \"Finished\" showed dismissed it";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(LineCount(ReadFile(ResultFileName)), 108);
 }
 
 // SIGTERM during a long run (as a session manager or kill sends it) ends
@@ -892,9 +965,7 @@ TEST(DialogFrame, OnWaylandTitleAndCloseBoxOnly)
     pollFinished.stop();
     EXPECT_EQ(finishedBoxes, 1);
 
-    // The progress box: its close box stops the run (once the moment after
-    // the run before, whose input is dropped, has passed).
-    ASSERT_TRUE(QTest::qWaitFor([] { return !NativeDroppingInput(); }, 30000));
+    // The progress box: its close box stops the run.
     fs::remove(ResultFileName);
     const TSlowReader reader(ResultFileName);
     static_cast<QLineEdit*>(QtWidget(form.Edit1->Handle()))->setText(FarFirstYear);
@@ -919,9 +990,7 @@ TEST(DialogFrame, OnWaylandTitleAndCloseBoxOnly)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     WaitForReleasedWork(); // before its reader goes
 
-    // The form's close box closes it as the title bar's would (once the
-    // moment after a run, whose input is dropped, has passed).
-    ASSERT_TRUE(QTest::qWaitFor([] { return !NativeDroppingInput(); }, 30000));
+    // The form's close box closes it as the title bar's would.
     QSignalSpy finished(window, &QDialog::finished);
     QTest::mouseClick(formBoxes[0], Qt::LeftButton);
     EXPECT_EQ(finished.count(), 1);

@@ -54,6 +54,9 @@ std::atomic<int> FsyncError { 0 };
 std::atomic<int> FsyncFailures { 0 }; // how many of the next fsyncs fail with FsyncError
 std::atomic<int> RenameError { 0 };
 std::atomic<bool> NoUnnamedFiles { false }; // the file system refuses O_TMPFILE
+// The ending signal that lands the moment a named new file has been made,
+// before the run can have noted its name.
+std::atomic<int> SignalOnNamedCreate { 0 };
 // A disk that fails once some bytes of one file (by inode) have been
 // written at offsets: the write that reaches BrokenAfter bytes is cut
 // short there, the next one fails with EIO, and then the disk works again;
@@ -137,7 +140,11 @@ int __wrap_openat(int dir, const char* name, int flags, mode_t mode)
         errno = EOPNOTSUPP;
         return -1;
     }
-    return __real_openat(dir, name, flags, mode);
+    const int fd = __real_openat(dir, name, flags, mode);
+    if (fd >= 0 && (flags & O_EXCL) && std::strncmp(name, ".lumak3-", 8) == 0)
+        if (const int sig = SignalOnNamedCreate.exchange(0))
+            raise(sig);
+    return fd;
 }
 
 int __wrap_close(int fd)
@@ -1201,6 +1208,23 @@ TEST_F(TableFile, TwoRunsAtOnceWithHiddenNamesLeaveNeitherWhenASignalEndsThem)
         usleep(1000);
     EXPECT_EQ(hiddenNames(), 2) << "the runs did not both make their new files";
     kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    ExpectEarlierTableAlone();
+}
+
+// An ending signal the very moment a hidden new file has been made, before
+// its run has had a chance to note the name: the name is still removed.
+TEST_F(TableFile, SignalAsAHiddenNewFileIsMadeLeavesNoFileBehind)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        NoUnnamedFiles = true;
+        SignalOnNamedCreate = SIGTERM;
+        FailureOf("1950", "100");
+        _exit(0);
+    }
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -168,9 +169,15 @@ TEST(Toolkit, RunInBackgroundLetsStoppedWorkEndOnItsOwn)
     };
     int ticks = 0;
     bool aborted = false;
+    const auto stop = std::make_shared<TStopSwitch>();
     try {
         RunInBackground(
-            work, [&] { ++ticks; }, [&] { return ticks >= 2; });
+            work,
+            [&] {
+                if (++ticks == 2)
+                    stop->Request();
+            },
+            stop);
     } catch (const EAbort&) {
         aborted = true;
     }
@@ -520,8 +527,6 @@ void ProcessMessagesFor(int Milliseconds)
 // a held one.
 TEST(Toolkit, DefaultButtonTakesNoHeldEnter)
 {
-    // The moment after earlier work, whose input is dropped.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
     TForm form(nullptr);
     form.SetBorderStyle(TFormBorderStyle::bsDialog);
     form.SetClientSize(200, 100);
@@ -545,6 +550,126 @@ TEST(Toolkit, DefaultButtonTakesNoHeldEnter)
     PressEnter(false, edit->Handle());
     ProcessMessagesFor(300);
     EXPECT_EQ(clicks, 1);
+}
+
+// The window system's time now, once its clock has moved on, and before
+// it moves again: what happened before the call is earlier than it, what
+// happens after the call later.
+std::uint32_t Moment()
+{
+    const auto movedOn = [](std::uint32_t from) {
+        while (NativeInputClock() == from)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return NativeInputClock();
+    };
+    const std::uint32_t moment = movedOn(NativeInputClock());
+    movedOn(moment);
+    return moment;
+}
+
+// What the window is given is taken by the time it was made.  Input made
+// while work ran, a button's handler ran or a box was up does not reach the
+// forms after it, though it comes then (a second press of Stop, keys typed
+// ahead); input made after each is taken at once, and so is input with no
+// time of its own (a test's).
+TEST(Toolkit, FormsTakeNoInputMadeBeforeWorkEndedAHandlerReturnedOrABoxClosed)
+{
+    TForm form(nullptr);
+    auto* button = new TButton(&form);
+    button->SetBounds(10, 10, 75, 25);
+    button->SetCaption("&Start");
+    form.Show();
+    const struct {
+        const char* what;
+        // Does it; returns a moment made while it was under way.
+        std::function<std::uint32_t()> during;
+    } cases[] = {
+        { "work off the window's thread",
+            [] {
+                std::uint32_t made = 0;
+                RunInBackground([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); },
+                    [&] {
+                        if (!made)
+                            made = Moment();
+                    });
+                return made;
+            } },
+        { "a button's handler",
+            [button] {
+                std::uint32_t made = 0;
+                button->OnClick = [&](TObject*) { made = Moment(); };
+                PressAsAssistiveTechnology(button->Handle());
+                button->OnClick = nullptr;
+                return made;
+            } },
+        { "a message box",
+            [] {
+                std::uint32_t made = 0;
+                ReadBoxOf([] { ShowMessage("Finished"); },
+                    [&](int) {
+                        made = Moment();
+                        return false;
+                    });
+                return made;
+            } },
+        { "the progress box",
+            [] {
+                TProgressBox box("Working", "Stop");
+                box.Show();
+                return Moment();
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint32_t madeDuring = c.during();
+        ASSERT_NE(madeDuring, 0u);
+        for (const TInputPlace place : { TInputPlace::Form, TInputPlace::Frame })
+            EXPECT_FALSE(InputTaken(place, madeDuring)) << static_cast<int>(place);
+        EXPECT_TRUE(InputTaken(TInputPlace::Form, Moment()));
+        EXPECT_TRUE(InputTaken(TInputPlace::Form, 0));
+    }
+}
+
+// A box takes no input made before it showed, and all made after, while
+// the forms take none while work runs, their frame (a close box) all the
+// same.
+TEST(Toolkit, BoxTakesNoInputMadeBeforeItShowedAndWorkHoldsTheForms)
+{
+    const std::uint32_t beforeMessage = Moment();
+    bool messageTookEarlier = true, messageTookLater = false;
+    const TBoxSeen box = ReadBoxOf([] { ShowMessage("Finished"); },
+        [&](int) {
+            messageTookEarlier = InputTaken(TInputPlace::Box, beforeMessage);
+            messageTookLater = InputTaken(TInputPlace::Box, Moment());
+            return false;
+        });
+    EXPECT_TRUE(box.Shown);
+    EXPECT_FALSE(messageTookEarlier);
+    EXPECT_TRUE(messageTookLater);
+
+    const std::uint32_t beforeWork = Moment();
+    std::unique_ptr<TProgressBox> progress;
+    bool looked = false, formHeld = false, frameTaken = false, boxTookEarlier = true,
+         boxTookLater = false;
+    RunInBackground([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); },
+        [&] {
+            if (std::exchange(looked, true))
+                return;
+            const std::uint32_t duringWork = Moment();
+            progress = std::make_unique<TProgressBox>("Working", "Stop");
+            progress->Show();
+            formHeld
+                = !InputTaken(TInputPlace::Form, Moment()) && !InputTaken(TInputPlace::Form, 0);
+            frameTaken = InputTaken(TInputPlace::Frame, Moment());
+            boxTookEarlier = InputTaken(TInputPlace::Box, duringWork)
+                || InputTaken(TInputPlace::Box, beforeWork);
+            boxTookLater = InputTaken(TInputPlace::Box, Moment());
+        });
+    progress.reset();
+    EXPECT_TRUE(formHeld);
+    EXPECT_TRUE(frameTaken);
+    EXPECT_FALSE(boxTookEarlier);
+    EXPECT_TRUE(boxTookLater);
 }
 
 // The busy pointer shows while any busy cursor lives: the end of an inner

@@ -123,16 +123,9 @@ void PostKey(WPARAM Key)
     ::PostMessageW(focus, WM_KEYUP, Key, 1 | (1 << 30) | (1u << 31));
 }
 
-// Once the moment after earlier work, whose input is dropped, has passed.
-void WaitUntilInputIsTaken()
-{
-    while (NativeDroppingInput())
-        NativeProcessMessagesFor(10);
-}
-
+// A key pressed now, and taken: no earlier work or box fences it off.
 void PressKey(WPARAM Key)
 {
-    WaitUntilInputIsTaken();
     PostKey(Key);
     NativeProcessMessagesFor(0);
 }
@@ -159,7 +152,6 @@ TEST(ToolkitWin32, DefaultFrameAndFocusFollowAsInADialog)
     Application->MainForm = &f.Form;
     // Stopped from the box with Escape, as a user stops a run.
     const auto progressBoxStopped = [] {
-        WaitUntilInputIsTaken();
         const auto stop = std::make_shared<TStopSwitch>();
         std::unique_ptr<TProgressBox> box;
         try {
@@ -176,7 +168,7 @@ TEST(ToolkitWin32, DefaultFrameAndFocusFollowAsInADialog)
                     box->Show();
                     PostKey(VK_ESCAPE);
                 },
-                [stop] { return stop->Requested(); });
+                stop);
         } catch (const EAbort&) {
         }
         box.reset();

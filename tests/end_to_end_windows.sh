@@ -12,6 +12,9 @@
 #                        stays, nothing else is left, the window stays, and
 #                        the keyboard is the form's again, in the field it
 #                        was in, without a click
+#   type-after-stop      Escape, and typing as soon as the progress box has
+#                        gone: every key reaches the fields, and Enter
+#                        starts the run typed
 #   close-box-during-run the form's close box while the progress box is up:
 #                        the run stops, the earlier table stays, the program
 #                        ends
@@ -119,7 +122,8 @@ if [[ "$scenario" == arguments ]]; then
   exit 0
 fi
 long_run=0
-[[ "$scenario" == escape-stops || "$scenario" == close-box-during-run ]] && long_run=1
+[[ "$scenario" == escape-stops || "$scenario" == type-after-stop || "$scenario" == close-box-during-run ]] &&
+  long_run=1
 ((long_run)) && echo "earlier table" >LUMAK3.REZ
 "$wine" "$program" >"$work/app.log" 2>&1 &
 app=$!
@@ -164,9 +168,8 @@ case "$scenario" in
     kill -0 "$app" 2>/dev/null || fail "program ended"
     # The keyboard is the form's again, in the field it was in (the number
     # of years, where Enter started the run), its text selected, with no
-    # window manager to give it back and no click: once the moment after the
-    # run is over (the half second above), typing there, in the field before
-    # it, and Enter start the run typed.
+    # window manager to give it back and no click: typing there, in the
+    # field before it, and Enter start the run typed.
     type_over 1
     xdotool key shift+Tab; type_over 2024
     xdotool key Return
@@ -175,6 +178,26 @@ case "$scenario" in
     timeout 10 xdotool windowfocus --sync "$box" || fail "the box took no focus within 10 s"
     xdotool key Return
     wait_gone Lumak3 || fail "the \"Finished\" box stayed"
+    activate_form
+    xdotool key alt+c
+    wait_ended "Alt+C"
+    ;;
+  type-after-stop)
+    start_long_run
+    timeout 10 xdotool windowfocus --sync "$box" || fail "the box took no focus within 10 s"
+    xdotool key Escape
+    escaped=${EPOCHREALTIME/./}
+    for _ in $(seq 500); do
+      xdotool search --onlyvisible --name '^Lumak3$' >/dev/null 2>&1 || break
+      sleep 0.01
+    done
+    gone=${EPOCHREALTIME/./}
+    # At once, in the field that has the keyboard again, its text selected.
+    type_over 1
+    xdotool key shift+Tab; type_over 2024
+    xdotool key Return
+    echo "typing began $(((gone - escaped) / 1000)) ms after Escape, as the box was seen gone"
+    expect_finished LUMAK3-2024-2025.REZ
     activate_form
     xdotool key alt+c
     wait_ended "Alt+C"

@@ -147,8 +147,13 @@ void ButtonPressed(TButton* Button)
     // input held back from the form, and a box's modal loop lets it through.
     if (!Button->OnClick || THandling::UnderWay())
         return;
-    const THandling handling;
-    Application->Dispatch([Button] { Button->OnClick(Button); });
+    {
+        const THandling handling;
+        Application->Dispatch([Button] { Button->OnClick(Button); });
+    }
+    // What was typed or clicked while the handler ran was meant for what
+    // the window showed then.
+    FenceForms();
 }
 
 // ---- TForm
@@ -231,6 +236,11 @@ void TForm::Show()
         NativeFocus(ActiveControl);
 }
 
+void TForm::Hide()
+{
+    NativeHideForm(this);
+}
+
 void TForm::Close()
 {
     NativeCloseForm(this);
@@ -296,10 +306,11 @@ TStartResult Start(int argc, char** argv)
                   "without a window",
             {} };
     TStartResult started = NativeInitialize(argc, argv);
-    // The keys go through KeyAction: a box or a button answers a fresh
-    // press, not a held key, and Escape closes no form.
+    // Input goes through InputTaken, by the time it was made, and the keys
+    // through KeyAction: a box or a button answers a fresh press, not a held
+    // key, and Escape closes no form.
     if (started.Started)
-        NativeWatchKeys();
+        NativeWatchInput();
     return started;
 }
 
@@ -345,6 +356,7 @@ void TApplication::ShowException(const std::exception& E)
 {
     if (dynamic_cast<const EAbort*>(&E))
         return;
+    const TBoxUp up;
     const std::string text = BoxText(E.what());
     NativeMessageBox(Title(), text, ShownOnScreen(text), true);
 }
@@ -364,12 +376,14 @@ void TApplication::Dispatch(const std::function<void()>& Handler)
 
 void ShowMessage(const std::string& Msg)
 {
+    const TBoxUp up;
     const std::string text = BoxText(Msg);
     NativeMessageBox(Application->Title(), text, ShownOnScreen(text), false);
 }
 
 void ShowText(const std::string& Text)
 {
+    const TBoxUp up;
     NativeTextBox(Application->Title(), BoxText(Text));
 }
 
@@ -404,6 +418,7 @@ TProgressBox::TProgressBox(const std::string& Text, const std::string& ButtonCap
 TProgressBox::~TProgressBox()
 {
     NativeFreeProgressBox(Window);
+    FenceForms();
     // The focus back where it was, as a dialog's owner has it again when
     // the dialog closes: the window system gives it to no control where no
     // window manager does.
@@ -430,6 +445,7 @@ void TProgressBox::Show()
 {
     if (Application->MainForm)
         Focused = Application->MainForm->FocusedControl();
+    FenceBox();
     NativeShowProgressBox(Window);
 }
 

@@ -10,6 +10,7 @@
 // Forms.h.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,10 +33,11 @@ class TProgressBox;
 // Starts the window system with the program's arguments; on failure, the
 // one line that says why (the program's name first).
 TStartResult NativeInitialize(int argc, char** argv);
-// From now on, for the application's life: every key that the program's
-// windows and its message boxes receive goes to KeyAction before the
-// window system takes it, and the back end does what it says.
-void NativeWatchKeys();
+// From now on, for the application's life: every input event that the
+// program's windows and its message boxes receive goes to InputTaken, with
+// its time, and every key to KeyAction, before the window system takes
+// them, and the back end does what they say.
+void NativeWatchInput();
 // Processes messages until the main form has closed.
 void NativeRunLoop(TForm* MainForm);
 // Shuts the window system down, once the forms are gone.
@@ -58,8 +60,9 @@ void NativeSizeForm(TForm* Form);
 void NativeSetColor(TForm* Form, TColor Color);
 // Gives the form and its controls its font.
 void NativeSetFont(TForm* Form);
-// Shows the form and brings it to the front.
+// Shows the form and brings it to the front; hides it, without closing it.
 void NativeShowForm(TForm* Form);
+void NativeHideForm(TForm* Form);
 // Closes the form as its close box would: the back end asks FormMayClose.
 void NativeCloseForm(TForm* Form);
 
@@ -123,21 +126,38 @@ void NativeHoldSessionEnd(const std::string& Reason);
 
 // Processes the window system's messages for at most this long (it may
 // return once some have come): windows repaint, boxes take input.  A
-// request to quit that comes meanwhile is kept until the input is no
-// longer held.
+// request to quit that comes meanwhile is kept until the work has ended.
 void NativeProcessMessagesFor(int Milliseconds);
-// Holds back, and drops, keyboard and mouse input to every window but the
-// modal box, while Hold is true.  The form's close box still asks the form
-// to close.
-void NativeHoldInput(bool Hold);
-// Drops the input queued now and what arrives for this long, but a box
-// shown meanwhile takes input at once.
-void NativeDropInputFor(int Milliseconds);
-// Whether input to the forms is held back or dropped now: for the tests,
-// which wait until it is taken again.
-bool NativeDroppingInput();
+// Work off the window's thread is under way (true) or has ended (false).
+// Meanwhile InputTaken holds back the forms' input.
+void NativeWorkUnderWay(bool UnderWay);
+
+// ---- Input, by the time it was made
+
+// The window system's clock now, in the milliseconds of its input events'
+// times, which wrap at 32 bits.
+std::uint32_t NativeInputClock();
 
 // ---- What the back ends call
+
+// Where an input event goes: a form's controls; a form's frame where the
+// program is given its clicks (Windows' title bar and close box); or the
+// modal box up (the progress box, a message box).
+enum class TInputPlace { Form, Frame, Box };
+
+// Whether the window takes an input event (a key, a click, the wheel),
+// asked by the back end for each one before any window sees it, with the
+// time it was made on the window system's clock (NativeInputClock), or 0
+// for an event that has no time of its own (one a test makes), taken as
+// made now (Input.cpp).
+bool InputTaken(TInputPlace Place, std::uint32_t Time);
+
+// The window system is gone, a close the user did not choose, and the
+// process ends once this returns (Qt ends it so): the work under way off the
+// window's thread is asked to stop, and waited for, so that it neither runs
+// on unseen nor dies half done; a work past its point of no return (a table
+// being put in place) is waited for to its end.  On any thread.
+void WindowSystemLost();
 
 // A key as the keyboard sent it, told by the back end as it arrives.
 struct TKeyStroke {

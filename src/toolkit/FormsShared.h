@@ -1,7 +1,7 @@
 // What the files of the toolkit's shared part give each other, and no back
-// end: the one handler at a time (Forms.cpp, Work.cpp), the threads that
-// work runs on (WorkThreads.cpp) and a box's text as the screen shows it
-// (BoxText.cpp).
+// end: the one handler at a time (Forms.cpp, Work.cpp), the input taken by
+// its time (Input.cpp), the threads that work runs on (WorkThreads.cpp) and
+// a box's text as the screen shows it (BoxText.cpp).
 #pragma once
 
 #include <future>
@@ -30,6 +30,30 @@ public:
 
 private:
     static inline int Count = 0; // on the window's thread alone
+};
+
+// The moments that input made before them is not taken for (Input.cpp):
+// by the forms, once a handler has returned, work has ended or a box over
+// them has closed; by a box, once it shows.  And the forms' input held
+// back while work runs.
+void FenceForms();
+void FenceBox();
+void HoldInput(bool Hold);
+
+// A modal box up, for its lifetime: it takes no input made before it
+// showed, and the forms none made before it closed.
+class TBoxUp {
+public:
+    TBoxUp()
+    {
+        FenceBox();
+    }
+    ~TBoxUp()
+    {
+        FenceForms();
+    }
+    TBoxUp(const TBoxUp&) = delete;
+    TBoxUp& operator=(const TBoxUp&) = delete;
 };
 
 // Runs Task on a thread that waits for one, else on a new thread; raises

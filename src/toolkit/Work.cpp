@@ -1,7 +1,9 @@
 // Work off the window's thread, for every back end: the window's messages
-// and ticks meanwhile, the input held back from the forms, a stopped work
-// let go to end on its own, and the session's end held back while work is
-// under way.  The threads it runs on are WorkThreads.cpp's.
+// and ticks meanwhile, the input held back from the forms and none made
+// meanwhile taken after it, a stopped work let go to end on its own, the
+// session's end held back while work is under way, and the work stopped
+// and waited for where the process ends.  The threads it runs on are
+// WorkThreads.cpp's.
 #include "Forms.h"
 
 #include "FormsNative.h"
@@ -11,8 +13,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -21,10 +26,37 @@ namespace {
 
 // The work under way off the window's thread, if any, and whether the
 // session's end is held back until it has ended.
-std::future<void>* CurrentWork = nullptr;
+const std::shared_future<void>* CurrentWork = nullptr;
 bool SessionHeld = false;
+// Its stop and its end, for an end of the process, which may come on
+// another thread.
+std::mutex EndLock;
+std::shared_ptr<TStopSwitch> CurrentStop;
+std::shared_future<void> CurrentEnd;
+
+// The process ends by exit while work runs (Qt's X11 platform ends it so
+// once its connection is gone): as where the window system is lost.
+extern "C" void StopWorkAtExit()
+{
+    WindowSystemLost();
+}
 
 } // namespace
+
+void WindowSystemLost()
+{
+    std::shared_ptr<TStopSwitch> stop;
+    std::shared_future<void> end;
+    {
+        const std::lock_guard hold(EndLock);
+        stop = CurrentStop;
+        end = CurrentEnd;
+    }
+    if (stop)
+        stop->Request();
+    if (end.valid())
+        end.wait();
+}
 
 bool FormMayEndSession(TForm* Form)
 {
@@ -48,19 +80,15 @@ void SessionEnds()
 
 namespace {
 
-// Input that arrives just as work ends belongs to it (a second press of
-// Stop, a key held down): dropped for this long after it.
-constexpr int AfterWorkMilliseconds = 300;
-
 // Waits for the work, the window's messages going on and OnTick called each
-// tick, until it has ended or Release says to let it go; true for that.
-bool WaitForWork(std::future<void>& work, const std::function<void()>& OnTick,
-    const std::function<bool()>& Release, std::chrono::milliseconds tick)
+// tick, until it has ended or its stop has been requested; true for that.
+bool WaitForWork(const std::shared_future<void>& work, const std::function<void()>& OnTick,
+    const TStopSwitch* Stop, std::chrono::milliseconds tick)
 {
     using Clock = std::chrono::steady_clock;
     const auto ended
         = [&work] { return work.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
-    const auto released = [&] { return Release && Release(); };
+    const auto released = [&] { return Stop && Stop->Requested(); };
     auto next = Clock::now() + tick;
     while (!ended() && !released()) {
         const auto left
@@ -79,14 +107,18 @@ bool WaitForWork(std::future<void>& work, const std::function<void()>& OnTick,
 } // namespace
 
 void RunInBackground(const std::function<void()>& Work, const std::function<void()>& OnTick,
-    const std::function<bool()>& Release, int TickMilliseconds)
+    const std::shared_ptr<TStopSwitch>& Stop, int TickMilliseconds)
 {
+    // Run at exit before the threads' own end, which waits for them: they
+    // were made before main, and what is registered later runs first.
+    static const bool stopsAtExit = std::atexit(StopWorkAtExit) == 0;
+    (void)stopsAtExit;
     const THandling handling;
     const std::chrono::milliseconds tick(TickMilliseconds);
     // Its future tells the work's end alone; one of std::async would wait
     // for the thread's end too.
     std::packaged_task<void()> task(Work);
-    std::future<void> work = task.get_future();
+    const std::shared_future<void> work = task.get_future().share();
     try {
         StartWork(task);
     } catch (const std::system_error&) {
@@ -96,14 +128,26 @@ void RunInBackground(const std::function<void()>& Work, const std::function<void
         return;
     }
     CurrentWork = &work;
-    // However the wait below ends, the work is no longer under way, and
-    // what the session's end waited for is done.
+    {
+        const std::lock_guard hold(EndLock);
+        CurrentStop = Stop;
+        CurrentEnd = work;
+    }
+    // However the wait below ends, the work is no longer under way, what
+    // the session's end waited for is done, and input made meanwhile (a key
+    // typed ahead, a second press of Stop) is not taken.
     struct TWorkEnded {
         ~TWorkEnded()
         {
             CurrentWork = nullptr;
+            {
+                const std::lock_guard hold(EndLock);
+                CurrentStop.reset();
+                CurrentEnd = {};
+            }
             if (std::exchange(SessionHeld, false))
                 NativeHoldSessionEnd({});
+            FenceForms();
         }
     } workEnded;
     // Most runs end within a tick and show nothing, as if run right here.
@@ -113,12 +157,12 @@ void RunInBackground(const std::function<void()>& Work, const std::function<void
     }
     // The forms take no keys or clicks meanwhile; windows repaint, and a
     // box the ticks show takes input.
-    NativeHoldInput(true);
-    const bool released = WaitForWork(work, OnTick, Release, tick);
-    NativeHoldInput(false);
-    NativeDropInputFor(AfterWorkMilliseconds);
+    HoldInput(true);
+    NativeWorkUnderWay(true);
+    const bool released = WaitForWork(work, OnTick, Stop.get(), tick);
+    HoldInput(false);
+    NativeWorkUnderWay(false);
     if (released)
         throw EAbort();
     work.get(); // raises what Work raised
 }
-

@@ -9,10 +9,15 @@
    fsync of a regular file makes the file SLOW_WRITES_SYNCING names, where
    it names one, as it begins: the run's final sync; every fsync of a
    regular file waits SLOW_WRITES_SYNC_MS milliseconds first (none unless
-   set), as a slow disk's would.  Where SLOW_WRITES_FREE_UNTIL names a
-   file, the process that frees a stopped run's file (the one with its
-   standard error closed) holds the file, unlinked, until that one is gone,
-   as a file system that takes seconds to free it would.  Linux only. */
+   set), as a slow disk's would.  Writes at an offset (pwrite) are a save
+   in place's, once the table is complete: it copies the earlier content
+   aside, to a file without a name, then the new one over it.  The first
+   makes the file SLOW_WRITES_IN_PLACE names, and the first into a file
+   with a name, once written, the file SLOW_WRITES_OVERWRITING names, where
+   they name one.  Where SLOW_WRITES_FREE_UNTIL names a file, the process
+   that frees a stopped run's file (the one with its standard error closed)
+   holds the file, unlinked, until that one is gone, as a file system that
+   takes seconds to free it would.  Linux only. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -67,13 +72,33 @@ ssize_t write(int fd, const void* data, size_t size)
     return next(fd, data, size);
 }
 
+static void MarkInPlace(void)
+{
+    static int inPlace = 0;
+    Mark("SLOW_WRITES_IN_PLACE", &inPlace);
+}
+
+/* After a write at an offset into fd, whose errno it keeps. */
+static void MarkOverwriting(int fd)
+{
+    static int overwriting = 0;
+    const int error = errno;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_nlink > 0)
+        Mark("SLOW_WRITES_OVERWRITING", &overwriting);
+    errno = error;
+}
+
 ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
 {
     static ssize_t (*next)(int, const void*, size_t, off_t);
     if (!next)
         next = (ssize_t(*)(int, const void*, size_t, off_t))dlsym(RTLD_NEXT, "pwrite");
+    MarkInPlace();
     WaitBeforeWriting(fd);
-    return next(fd, data, size, offset);
+    const ssize_t written = next(fd, data, size, offset);
+    MarkOverwriting(fd);
+    return written;
 }
 
 ssize_t pwrite64(int fd, const void* data, size_t size, off_t offset)
@@ -81,8 +106,11 @@ ssize_t pwrite64(int fd, const void* data, size_t size, off_t offset)
     static ssize_t (*next)(int, const void*, size_t, off_t);
     if (!next)
         next = (ssize_t(*)(int, const void*, size_t, off_t))dlsym(RTLD_NEXT, "pwrite64");
+    MarkInPlace();
     WaitBeforeWriting(fd);
-    return next(fd, data, size, offset);
+    const ssize_t written = next(fd, data, size, offset);
+    MarkOverwriting(fd);
+    return written;
 }
 
 int fsync(int fd)

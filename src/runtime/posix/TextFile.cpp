@@ -4,6 +4,7 @@
 
 #include "Files.h"
 #include "PendingName.h"
+#include "Process.h"
 #include "SysUtils.h"
 
 #include <algorithm>
@@ -123,6 +124,8 @@ int OpenNewFile(int directory, mode_t mode, std::string* name)
     int fd = -1;
     const int error = TryRandomNames(
         [&](const std::string& candidate) {
+            // Named for a moment at most: no ending in between.
+            const THeldEndings held;
             const int made = CreateNamedFile(directory, candidate, mode, fd);
             if (made == 0) {
                 if (name)
@@ -211,6 +214,9 @@ struct TPosixFile final : TNativeFile {
 
     int OpenNewBeside() override
     {
+        // A signal that would end the process waits until a named file's
+        // name is noted, for the ending to remove.
+        const THeldEndings held;
         // A first file takes the mode the umask leaves; a new one for an
         // earlier file gets that file's at once.
         Fd = OpenNewFile(Directory, Target >= 0 ? 0600 : 0666, &NewName);
@@ -229,6 +235,7 @@ struct TPosixFile final : TNativeFile {
     void DropNew() noexcept override
     {
         if (!NewName.empty()) {
+            const THeldEndings held;
             Pending.Clear();
             ::unlinkat(Directory, NewName.c_str(), 0);
             NewName.clear();
@@ -352,6 +359,7 @@ struct TPosixFile final : TNativeFile {
         // An unnamed file gets a name just before the rename.
         if (!NewName.empty())
             return 0;
+        const THeldEndings held; // until the name is noted
         return TryRandomNames(
             [&](const std::string& name) {
                 if (LinkUnnamed(Fd, Directory, name.c_str()) != 0)

@@ -11,8 +11,11 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+class TStopSwitch;
 
 // The window system's object behind a control, a form or a box, opaque
 // outside the back end that made it.
@@ -160,6 +163,8 @@ public:
     void SetActiveControl(TWinControl* AControl);
 
     void Show();
+    // Takes the form off the screen, without closing it.
+    void Hide();
     // Asks the form to close: OnCloseQuery may refuse.
     void Close();
     THandle Handle() const
@@ -309,17 +314,20 @@ public:
 // again any error it raised.  Meanwhile the window thread goes on with its
 // messages: windows repaint, and OnTick is called every TickMilliseconds
 // (where a progress box may be shown or brought up to date).  The forms take
-// no keyboard or mouse input meanwhile; a modal box does.  Work must touch no
-// window.
+// no keyboard or mouse input meanwhile, nor any made meanwhile once it has
+// ended; a modal box does.  Work must touch no window.
 //
-// Once Released says so (the work was asked to stop, and will), it returns
-// at once, raising EAbort, and the work ends on its own: Work must own what
-// it uses.  Its error is not seen, and the application waits for it before
-// it ends, once its windows have closed.  The window's thread waits for the
-// work alone, never for the end of the thread it ran on, which comes later
-// and may take any time: the threads are joined once the windows have closed.
+// Stop is the work's stop switch, which it shares.  Once its stop is
+// requested (the work will stop), RunInBackground returns at once, raising
+// EAbort, and the work ends on its own: Work must own what it uses.  Its
+// error is not seen, and the application waits for it before it ends, once
+// its windows have closed.  The window's thread waits for the work alone,
+// never for the end of the thread it ran on, which comes later and may take
+// any time: the threads are joined once the windows have closed.  Where the
+// process ends while the work runs (its window system gone, which a user
+// did not choose), the stop is requested and the work waited for first.
 void RunInBackground(const std::function<void()>& Work, const std::function<void()>& OnTick,
-    const std::function<bool()>& Released = {}, int TickMilliseconds = 50);
+    const std::shared_ptr<TStopSwitch>& Stop = {}, int TickMilliseconds = 50);
 
 // A modal box for work that runs on another thread: a text, a progress bar
 // (0 to 100 %; screen readers read the text as its name, and its value), a

@@ -60,6 +60,27 @@ void StartMessageHandler(QtMsgType Type, const QMessageLogContext& Context, cons
     QtHandler(Type, Context, Message);
 }
 
+// Qt's last words before it ends the process, its display gone: X11's
+// platform then calls exit, Wayland's _exit, which runs nothing registered
+// with atexit.  Either way the work under way stops, or ends whole, first.
+constexpr const char* DisplayLost[] = { "The X11 connection broke", "The Wayland connection broke",
+    "The Wayland connection experienced a fatal error" };
+
+// While the application lives: Qt's messages as Qt has them, and the work
+// stopped when Qt says that the display is gone (on the thread that saw
+// it, which may not be the window's).
+void RunMessageHandler(QtMsgType Type, const QMessageLogContext& Context, const QString& Message)
+{
+    QtHandler(Type, Context, Message);
+    if (Type != QtWarningMsg)
+        return;
+    for (const char* lost : DisplayLost)
+        if (Message.startsWith(QLatin1String(lost))) {
+            WindowSystemLost();
+            return;
+        }
+}
+
 // Qt wraps a box's text only where a line may break, so that a long path
 // would run past the box's edge: a zero-width space is put where one may
 // break too, in the text shown alone.
@@ -197,7 +218,7 @@ TStartResult NativeInitialize(int argc, char** argv)
     static int qtArgc;
     qtArgc = static_cast<int>(qtArguments.size()) - 1;
     App = new QApplication(qtArgc, qtArguments.data());
-    qInstallMessageHandler(QtHandler);
+    qInstallMessageHandler(RunMessageHandler);
     choice.XProbe.reset(); // Qt holds its own connection now
     Watch = new TWindowWatch;
     App->installNativeEventFilter(Watch);
@@ -227,6 +248,7 @@ void NativeRunLoop(TForm* MainForm)
 void NativeShutdown()
 {
     ReleaseEndRequests();
+    qInstallMessageHandler(QtHandler);
     App->removeNativeEventFilter(Watch);
     delete App;
     App = nullptr;

@@ -52,6 +52,13 @@ protected:
             event->ignore();
             return;
         }
+        // A form hidden before it closes (its close asked during a run)
+        // ends as a shown one: a QDialog would close it without finishing.
+        if (isHidden()) {
+            event->accept();
+            done(QDialog::Rejected);
+            return;
+        }
         QDialog::closeEvent(event);
     }
 };
@@ -152,6 +159,11 @@ void NativeSetFont(TForm* Form)
 void NativeShowForm(TForm* Form)
 {
     WindowOf(Form)->show();
+}
+
+void NativeHideForm(TForm* Form)
+{
+    WindowOf(Form)->hide();
 }
 
 void NativeCloseForm(TForm* Form)

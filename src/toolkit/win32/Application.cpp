@@ -1,11 +1,13 @@
 // The application on Win32: its start, the message loop and the dialog
-// keys, every key told to the key policy, the program's name, the message
-// boxes' keys and what they copy (MessageBox.cpp shows them), and the
-// messages and input while work runs off the window's thread.
+// keys, every input message told to the shared part with its time and every
+// key to the key policy, the program's name, the message boxes' keys and
+// what they copy (MessageBox.cpp shows them), and the messages while work
+// runs off the window's thread.
 #include "FormsNative.h"
 #include "Win32.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -13,39 +15,39 @@
 
 namespace {
 
-// The form whose keys and clicks are held back while work runs off the
-// window's thread; until when input is dropped after the work; and a quit
-// that came meanwhile, to be made again once the work has ended.
-HWND HeldForm = nullptr;
-bool DroppingInput = false;
-DWORD DropInputUntil = 0;
+// A quit that came while work ran off the window's thread, to be made
+// again once the work has ended.
 std::optional<int> PendingQuit;
 
-// Keys, and the mouse inside a window's client area.
-bool IsClientInput(UINT Message)
+// The input that InputTaken judges: keys, and what presses the mouse in a
+// window's client area (a button, the wheel) or on its frame (the close
+// box).  The mouse's moves and releases go through: the system's own loop
+// that follows a press on the frame (Wine's, to press the close box) waits
+// for the release, and a release alone presses nothing.
+bool IsPress(UINT Message)
 {
-    return (Message >= WM_KEYFIRST && Message <= WM_KEYLAST)
-        || (Message >= WM_MOUSEFIRST && Message <= WM_MOUSELAST);
-}
-
-bool IsInput(UINT Message)
-{
-    return IsClientInput(Message) || Message == WM_NCLBUTTONDOWN;
+    switch (Message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONDBLCLK:
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+    case WM_NCLBUTTONDOWN:
+        return true;
+    default:
+        return Message >= WM_KEYFIRST && Message <= WM_KEYLAST;
+    }
 }
 
 // Handles one message of the program's loops: the dialog keys of the
-// program's windows, the form's input held back during work (its frame, and
-// so its close box, still works), and input dropped for a moment after it.
+// program's windows.
 void HandleMessage(MSG& Message)
 {
-    if (HeldForm && IsClientInput(Message.message) && Message.hwnd
-        && ::GetAncestor(Message.hwnd, GA_ROOT) == HeldForm)
-        return;
-    if (DroppingInput && IsInput(Message.message)) {
-        if (static_cast<LONG>(::GetTickCount() - DropInputUntil) < 0)
-            return;
-        DroppingInput = false;
-    }
     if (HWND root = Message.hwnd ? ::GetAncestor(Message.hwnd, GA_ROOT) : nullptr;
         root && ::GetPropW(root, DialogProperty)) {
         // The keys and clicks that move the focus move the default frame.
@@ -120,15 +122,32 @@ TKeyPlace PlaceOf(HWND Root)
     return TKeyPlace::AnyWindow;
 }
 
-// Tells every key to the key policy as it is taken from the queue, in the
-// program's loops and in the message boxes' own, and does what it says: a
-// key dropped becomes no message.
-LRESULT CALLBACK KeyHook(int Code, WPARAM Removed, LPARAM Message)
+// Where an input message goes, for InputTaken: the box up (a message box,
+// the progress box), a form's frame (its title bar and close box, which
+// still work while work runs), or a form.
+TInputPlace InputPlaceOf(const MSG& Message, HWND Root)
+{
+    if (BoxText
+        || ::GetWindowLongPtrW(Root, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(BoxProcedure))
+        return TInputPlace::Box;
+    return Message.message == WM_NCLBUTTONDOWN ? TInputPlace::Frame : TInputPlace::Form;
+}
+
+// Tells every input message to InputTaken, with the time it was made
+// (GetMessageTime's, on GetTickCount's clock; under Wine the X server's
+// time of the event, carried onto that clock), and every key to the key
+// policy, as it is taken from the queue, in the program's loops and in the
+// message boxes' own, and does what they say: what is dropped becomes no
+// message.
+LRESULT CALLBACK InputHook(int Code, WPARAM Removed, LPARAM Message)
 {
     if (Code == HC_ACTION && Removed == PM_REMOVE) {
         MSG& message = *reinterpret_cast<MSG*>(Message);
-        if ((message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) && message.hwnd) {
-            const HWND root = ::GetAncestor(message.hwnd, GA_ROOT);
+        const HWND root = message.hwnd ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+        if (root && IsPress(message.message)
+            && !InputTaken(InputPlaceOf(message, root), static_cast<std::uint32_t>(message.time)))
+            message.message = WM_NULL;
+        if ((message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) && root) {
             switch (KeyAction(KeyStrokeOf(message), PlaceOf(root))) {
             case TKeyAction::Pass:
                 break;
@@ -147,11 +166,11 @@ LRESULT CALLBACK KeyHook(int Code, WPARAM Removed, LPARAM Message)
 
 } // namespace
 
-void NativeWatchKeys()
+void NativeWatchInput()
 {
     // For the window's thread, where every loop of the program's runs.
     static const HHOOK hook
-        = ::SetWindowsHookExW(WH_GETMESSAGE, KeyHook, nullptr, ::GetCurrentThreadId());
+        = ::SetWindowsHookExW(WH_GETMESSAGE, InputHook, nullptr, ::GetCurrentThreadId());
     (void)hook;
 }
 
@@ -236,26 +255,17 @@ void NativeProcessMessagesFor(int Milliseconds)
     }
 }
 
-void NativeHoldInput(bool Hold)
+void NativeWorkUnderWay(bool UnderWay)
 {
-    // The form takes no keys or clicks, though its frame still moves it and
-    // its close box asks it to close.
-    HeldForm = Hold ? MainWindow() : nullptr;
-    if (!Hold && PendingQuit) {
+    if (!UnderWay && PendingQuit) {
         ::PostQuitMessage(*PendingQuit);
         PendingQuit.reset();
     }
 }
 
-bool NativeDroppingInput()
+std::uint32_t NativeInputClock()
 {
-    return HeldForm || (DroppingInput && static_cast<LONG>(::GetTickCount() - DropInputUntil) < 0);
-}
-
-void NativeDropInputFor(int Milliseconds)
-{
-    // What the program's own loops meet; a message box's loop is its own,
-    // so a box that follows takes input at once.
-    DroppingInput = true;
-    DropInputUntil = ::GetTickCount() + static_cast<DWORD>(Milliseconds);
+    // GetMessageTime's clock; it wraps at 32 bits, as the shared part
+    // expects.
+    return static_cast<std::uint32_t>(::GetTickCount());
 }

@@ -292,6 +292,11 @@ void NativeShowForm(TForm* Form)
     ::SetForegroundWindow(WindowOf(Form));
 }
 
+void NativeHideForm(TForm* Form)
+{
+    ::ShowWindow(WindowOf(Form), SW_HIDE);
+}
+
 void NativeCloseForm(TForm* Form)
 {
     ::SendMessageW(WindowOf(Form), WM_CLOSE, 0, 0);
