@@ -53,8 +53,8 @@ std::int32_t CheckedNumber(const char* option, std::string_view text)
 {
     std::int32_t value = 0;
     if (!TryStrToInt(text, value))
-        throw EUsage(std::string(option) + ": \"" + std::string(text)
-            + "\" is not a whole number from -2147483648 to 2147483647");
+        throw EUsage(std::string(option) + ": " + Quoted(text)
+            + " is not a whole number from -2147483648 to 2147483647");
     return value;
 }
 
@@ -130,7 +130,7 @@ void TakeValue(TCommand& command, std::string_view option, std::string_view valu
         command.Count = CheckedNumber("--count", value);
     else if (option == "--format") {
         if (value != "text" && value != "csv")
-            throw EUsage("--format: \"" + std::string(value) + "\" is neither text nor csv");
+            throw EUsage("--format: " + Quoted(value) + " is neither text nor csv");
         command.Output.Format = value == "csv" ? TTableFormat::Csv : TTableFormat::Text;
     } else if (value.empty())
         throw EUsage("--output: the file name is empty");
@@ -199,12 +199,12 @@ TCommand Parse(const std::vector<std::string>& arguments)
         } else if (name == "-V" || name == "--version")
             version = true;
         else if (arg.size() > 1 && arg[0] == '-')
-            throw EUsage(std::string("unrecognized option '") + std::string(arg) + "'");
+            throw EUsage("unrecognized option " + Quoted(arg, '\''));
         else if (!operand)
             operand = std::string(arg);
     }
     if (operand)
-        throw EUsage("unexpected argument '" + *operand + "'");
+        throw EUsage("unexpected argument " + Quoted(*operand, '\''));
     if (writeOptionGiven && !write && !version)
         throw EUsage("--first, --count, --output, --compare and --format go with --write");
     command.Action = version ? TCommand::TAction::ShowVersion : TCommand::TAction::WriteTable;
@@ -234,7 +234,7 @@ TCommand ReadCommandLine(const std::vector<std::string>& Arguments)
 
 std::string StrayArgument(const std::string& Argument)
 {
-    return UsageError("unexpected argument '" + Argument + "'");
+    return UsageError("unexpected argument " + Quoted(Argument, '\''));
 }
 
 std::string HelpText()

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -105,10 +106,13 @@ int Write(const TCommand& command, const TSay& say)
     TTextFile::FreeDiscardsApart();
     if (command.Output.StandardOutput)
         EndQuietlyWhenOutputCloses();
-    TRunThreads threads;
+    // Made in the run's try, as what it makes: too little memory for them is
+    // the run's failure, said as any other.
+    std::optional<TRunThreads> threads;
     std::optional<std::string> failure;
     bool stopped = false;
     try {
+        threads.emplace();
         const TYearRange years = YearsFrom(command.First, command.Count);
         // On a terminal, unless the table itself goes to a terminal, where
         // the line would land among its rows.
@@ -119,12 +123,16 @@ int Write(const TCommand& command, const TSay& say)
         EasterTableRun(years, &progress, command.Output);
     } catch (const EAbort&) {
         stopped = true; // by a signal: the earlier file is kept
+    } catch (const std::bad_alloc&) {
+        // Beside the run, before it or after it.
+        failure = "Not enough memory to write the table";
     } catch (const std::exception& e) {
         failure = e.what();
     }
     // Nothing of the run is left when the program ends, and no signal
     // reaches its stop.
-    threads.Join();
+    if (threads)
+        threads->Join();
     NoteRunEnded();
     // The status says which table is there: a stop that came once the new
     // table was being put in place came too late, and the run succeeded.

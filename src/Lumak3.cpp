@@ -9,9 +9,11 @@
 #include "TableRun.h"
 
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #endif
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -49,11 +51,16 @@ int OpenWindow(std::vector<std::string> arguments)
     }
     Application->SetDesktopIdentity("invalid.lumak3.lumak3", "lumak3");
     // Joined once the window has closed.
-    TRunThreads runThreads;
+    std::optional<TRunThreads> runThreads;
     try {
+        runThreads.emplace();
         Application->CreateForm(EasterForm);
+    } catch (const std::bad_alloc&) {
+        Application->ShowException(std::runtime_error("Not enough memory to open the window"));
+        return 1;
     } catch (const std::exception& e) {
-        // The window could not be made: said in a box, as any error is.
+        // The window could not be made, or not the threads of its runs: said
+        // in a box, as any error is.
         Application->ShowException(e);
         return 1;
     }
@@ -61,7 +68,7 @@ int OpenWindow(std::vector<std::string> arguments)
     // Ended by a signal: as the signal would end it, once nothing of a run
     // is left.
     if (const int sig = Application->EndSignal()) {
-        runThreads.Join();
+        runThreads->Join();
         EndAsSignal(sig);
     }
     return 0;
@@ -70,7 +77,10 @@ int OpenWindow(std::vector<std::string> arguments)
 } // namespace
 #endif
 
-int main(int argc, char** argv)
+namespace {
+
+// The program: the window, or the command's run, and its status.
+int Start(int argc, char** argv)
 {
     // Before any file is written, whichever front end writes it.
     GuardNewFiles();
@@ -87,14 +97,29 @@ int main(int argc, char** argv)
         return OpenWindow(command.WindowArguments);
     // Started without a console (from Explorer, a shortcut, the Run box):
     // the help, the version and a run's failure in a box, with the status
-    // the console program gives.
+    // the console program gives; the help and the version line for line,
+    // in columns, as the console shows them.
     if (MessagesNeedABox() && !UseParentConsole() && Application->Initialize().Started)
         return RunCommand(command, [](const std::string& text, bool error) {
             if (error)
                 Application->ShowException(std::runtime_error(text));
             else
-                ShowMessage(text);
+                ShowText(text);
         });
 #endif
     return RunCommand(command);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return Start(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Too little memory for the program itself, outside any run (which
+        // says so in its own words): one line, with nothing more to make.
+        std::fputs("lumak3: Not enough memory\n", stderr);
+        return 1;
+    }
 }

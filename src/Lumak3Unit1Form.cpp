@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -136,19 +137,24 @@ TEasterForm::TEasterForm(TComponent* Owner)
 
 void TEasterForm::Button1Click(TObject* /*Sender*/)
 {
-    // The years as the texts stand at Start.
-    const TYearRange years = ReadYears(Edit1->Text(), Edit2->Text());
-    // Shared with the run, which a stop lets go to end on its own: the
-    // window answers at once, however long the file system takes to free
-    // what was written.
-    const auto progress = std::make_shared<TRunProgress>();
-    Running = progress.get();
     try {
+        // The years as the texts stand at Start.
+        const TYearRange years = ReadYears(Edit1->Text(), Edit2->Text());
+        // Shared with the run, which a stop lets go to end on its own: the
+        // window answers at once, however long the file system takes to
+        // free what was written.
+        const auto progress = std::make_shared<TRunProgress>();
+        Running = progress.get();
         const TBusyCursor busy;
         TProgressView view(*progress, years);
         View = &view;
         RunInBackground([progress, years] { EasterTableRun(years, progress.get()); },
             [&] { view.Tick(); }, std::shared_ptr<TStopSwitch>(progress, &progress->Stop));
+    } catch (const std::bad_alloc&) {
+        // Beside the run, which says so itself: as it would.
+        EndRun();
+        throw ENotEnoughMemory(
+            std::string("Not enough memory to compute the table for ") + Quoted(ResultFileName));
     } catch (...) {
         EndRun();
         throw;

@@ -71,6 +71,7 @@ std::string TRunWatch::Text() const
         return "waiting for a stopped run to free the room this table needs";
     if (Progress.WaitingForLock)
         return "all " + FormatThousands(Years.Count())
-            + " years computed, waiting for another program's lock on " + FileName + " to go";
+            + " years computed, waiting for another program's lock on " + Quoted(FileName)
+            + " to go";
     return ProgressText(Done, Years.Count(), Pace.SecondsLeft(Years.Count()));
 }

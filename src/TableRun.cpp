@@ -52,15 +52,17 @@ bool Fits(const TTextFile& out, std::uint64_t needed)
 }
 
 // Refuses a table that cannot fit, before anything is written.  Where
-// another run of this process is still ending, a stopped one that frees
-// what it wrote as it ends, the room is looked at again once it has.
+// another run is still ending, a stopped one that frees what it wrote as it
+// ends (of this process, or the process of another's stopped run that
+// frees it apart), the room is looked at again once it has.
 void CheckRoom(
     TTextFile& out, const TYearRange& years, const TTableLayout& layout, TRunProgress& progress)
 {
     const std::uint64_t needed = layout.Size(years).Least;
-    if (!Fits(out, needed) && RunsUnderWay > 1) {
+    const auto roomComing = [&] { return RunsUnderWay > 1 || out.RoomComingFree(); };
+    if (!Fits(out, needed) && roomComing()) {
         progress.WaitingForRoom = true;
-        while (RunsUnderWay > 1 && !progress.Stop.Requested())
+        while (roomComing() && !progress.Stop.Requested())
             std::this_thread::sleep_for(RoomRetry);
         progress.WaitingForRoom = false;
         if (progress.Stop.Requested())
@@ -295,8 +297,9 @@ struct TRunThreads::THandle {
 };
 
 TRunThreads::TRunThreads()
-    : Handle(std::make_unique<THandle>())
-{
+try : Handle(std::make_unique<THandle>()) {
+} catch (const std::bad_alloc&) {
+    throw ENotEnoughMemory("Not enough memory to start the threads that compute the table");
 }
 
 TRunThreads::~TRunThreads()
@@ -330,29 +333,32 @@ void EasterTableRun(const TYearRange& Years, TRunProgress* Progress, const TTabl
 {
     TRunProgress unwatched;
     TRunProgress& progress = Progress ? *Progress : unwatched;
-    const std::unique_ptr<TTableLayout> layout
-        = NewTableLayout(Output.Kind, Output.Format, Options.EquinoxEveryYear);
     const int threads = Options.Threads > 0 ? static_cast<int>(Options.Threads)
                                             : tbb::info::default_concurrency();
 
     const TRunUnderWay underWay;
-    TTextFile out
-        = Output.StandardOutput ? TTextFile(TStandardOutput {}) : TTextFile(Output.FileName);
-    out.SetStop(&progress.Stop);
-    out.SetLockWaitNote(&progress.WaitingForLock);
-    out.SetLargestSize(layout->Size(Years).Most);
+    // The file as messages name it: its absolute path once it is made.
+    std::string path = Output.StandardOutput ? "standard output" : Output.FileName;
     try {
+        const std::unique_ptr<TTableLayout> layout
+            = NewTableLayout(Output.Kind, Output.Format, Options.EquinoxEveryYear);
+        TTextFile out
+            = Output.StandardOutput ? TTextFile(TStandardOutput {}) : TTextFile(Output.FileName);
+        path = out.Path();
+        out.SetStop(&progress.Stop);
+        out.SetLockWaitNote(&progress.WaitingForLock);
+        out.SetLargestSize(layout->Size(Years).Most);
         out.Rewrite();
         CheckRoom(out, Years, *layout, progress);
         out.Write(layout->Header());
         TRowPipeline(*layout, Years, out, progress).Run(threads);
+        // A stop before the table takes its place: the unfinished file goes
+        // with out, and the earlier one stays (Commit decides when it is too
+        // late).
+        if (progress.Stop.Requested())
+            throw EAbort();
+        out.Commit();
     } catch (const std::bad_alloc&) {
-        throw ENotEnoughMemory("Not enough memory to compute the table for \"" + out.Path() + "\"");
+        throw ENotEnoughMemory("Not enough memory to compute the table for " + Quoted(path));
     }
-    // A stop before the table takes its place: the unfinished file goes
-    // with out, and the earlier one stays (Commit decides when it is too
-    // late).
-    if (progress.Stop.Requested())
-        throw EAbort();
-    out.Commit();
 }

@@ -84,6 +84,8 @@ struct TTableOutput {
 // the thread that starts the runs.
 class TRunThreads {
 public:
+    // Raises ENotEnoughMemory where oneTBB cannot have the memory it keeps
+    // for them.
     TRunThreads();
     ~TRunThreads();
     TRunThreads(const TRunThreads&) = delete;

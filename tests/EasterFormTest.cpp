@@ -36,14 +36,41 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
+
+// The next allocation of a thread that asks for it fails, as it does where
+// the memory has run out: for the case that starts a run so.
+thread_local bool FailNextAllocation = false;
+
+void* operator new(std::size_t size)
+{
+    if (FailNextAllocation) {
+        FailNextAllocation = false;
+        throw std::bad_alloc();
+    }
+    if (void* memory = std::malloc(size > 0 ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
 
 namespace {
 
@@ -415,6 +442,43 @@ TEST_F(EasterFormTest, IOFailureIsReportedAndWindowStays)
     fs::remove(ResultFileName);
     const BoxSeen box = PressExpectingBox(edit(form->Edit1), Qt::Key_Return);
     EXPECT_EQ(box.text, "Finished");
+}
+
+// Start where the memory has run out as the run begins: the box says so,
+// as the command line does, and no "Finished"; the earlier table stays,
+// and the window runs again once there is memory.
+TEST_F(EasterFormTest, StartWithoutMemorySaysSoAndKeepsTheEarlierTable)
+{
+    std::ofstream(ResultFileName) << "kept";
+    const BoxSeen error = StartExpectingBox([this] {
+        FailNextAllocation = true;
+        ButtonPressed(form->Button1);
+    });
+    FailNextAllocation = false;
+    ASSERT_TRUE(error.shown);
+    EXPECT_EQ(error.icon, QMessageBox::Critical);
+    EXPECT_EQ(error.text.toStdString(), "Not enough memory to compute the table for \"LUMAK3.REZ\"");
+    EXPECT_EQ(ReadFile(ResultFileName), "kept");
+    const BoxSeen box = PressExpectingBox(edit(form->Edit1), Qt::Key_Return);
+    EXPECT_EQ(box.text, "Finished");
+}
+
+// A folder whose name holds a newline, a terminal's escape sequence and a
+// byte that is not UTF-8: the error box names it quoted, on one line, as
+// the command line does, where the raw name would break the line and hide
+// its bytes.
+TEST_F(EasterFormTest, IOFailureNamesAStrangeFolderQuoted)
+{
+    const std::string name = "a\nb\x1B[31m\xFF";
+    fs::create_directory(scratch.Path() / name);
+    fs::current_path(scratch.Path() / name);
+    fs::create_directory(ResultFileName);
+    const BoxSeen error = PressExpectingBox(edit(form->Edit1), Qt::Key_Return);
+    ASSERT_TRUE(error.shown);
+    EXPECT_EQ(error.text.toStdString(),
+        "I/O error creating $'" + scratch.Path().string()
+            + "/a\\nb\\x1B[31m\\xFF/LUMAK3.REZ': Is a directory");
+    fs::current_path(scratch.Path());
 }
 
 // What a watcher saw of a long run, from a timer running inside it.

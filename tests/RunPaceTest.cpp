@@ -98,7 +98,13 @@ TEST(RunWatch, ShowsNothingForHalfASecondThenTheShareAndTheTimeLeft)
     progress.WaitingForLock = true;
     watch.Tick(started + 1600ms);
     EXPECT_EQ(watch.Text(),
-        "all 1,000 years computed, waiting for another program's lock on LUMAK3.REZ to go");
+        "all 1,000 years computed, waiting for another program's lock on \"LUMAK3.REZ\" to go");
+    // The file's name as the user gave it, in the quotes of any name in a
+    // message.
+    TRunWatch named(progress, { 1, 1000 }, "x\x1B[2J.rez", started);
+    named.Tick(started + 1600ms);
+    EXPECT_EQ(named.Text(),
+        "all 1,000 years computed, waiting for another program's lock on $'x\\x1B[2J.rez' to go");
 }
 
 } // namespace

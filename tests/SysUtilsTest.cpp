@@ -53,6 +53,11 @@ TEST(ValInt, ConvertsLeniently)
         { "+5", 5 },
         { "-12", -12 },
         { "00012", 12 },
+        // As many leading zeros as the strict reading takes.
+        { "0000000000002000", 2000 },
+        { "000000000002147483647", INT_MAX },
+        { "-000000000000000000002147483648", INT_MIN },
+        { "000000000002147483648", 0 },
         { "", 0 },
         { "abc", 0 },
         { "-", 0 },
@@ -86,7 +91,14 @@ TEST(TryStrToInt, TakesWholeNumbersWithinThirtyTwoBitsAlone)
         { "-2147483648", true, INT_MIN },
         { "2147483648", false, 0 },
         { "-2147483649", false, 0 },
-        { "000000000002147483647", false, 0 }, // long, though in range
+        // Any number of leading zeros, as the window reads them.
+        { "0000000000002000", true, 2000 },
+        { "000000000002147483647", true, INT_MAX },
+        { "-000000000000000000002147483648", true, INT_MIN },
+        { "+00000000000000000000", true, 0 },
+        { "000000000002147483648", false, 0 },
+        { "00000000010000000000", false, 0 }, // eleven digits past the zeros
+        { "12345678901", false, 0 },
         { "", false, 0 },
         { "-", false, 0 },
         { "+-1", false, 0 },
@@ -100,6 +112,62 @@ TEST(TryStrToInt, TakesWholeNumbersWithinThirtyTwoBitsAlone)
         EXPECT_EQ(TryStrToInt(c.text, value), c.ok) << '"' << c.text << '"';
         EXPECT_EQ(value, c.ok ? c.value : 12345) << '"' << c.text << '"';
     }
+}
+
+// Outside text in a message: as it is between its quotes, valid UTF-8
+// beyond ASCII too; in $'...' with escapes where it holds a control
+// character, a byte that is not UTF-8 or its quote mark, whatever the
+// terminal would do with them.
+TEST(Quoted, EscapesControlCharactersAndBytesThatAreNotUtf8)
+{
+    struct Case {
+        std::string_view text;
+        char quote;
+        std::string_view quoted;
+    } const cases[] = {
+        { "LUMAK3.REZ", '"', "\"LUMAK3.REZ\"" },
+        { "", '"', "\"\"" },
+        { "/tmp/Jahrb\xc3\xbc"
+          "cher/x.rez",
+            '"',
+            "\"/tmp/Jahrb\xc3\xbc"
+            "cher/x.rez\"" },
+        { "\u65e5\u672c.rez", '"', "\"\u65e5\u672c.rez\"" },
+        { "C:\\Users\\ann's\\x.rez", '"', "\"C:\\Users\\ann's\\x.rez\"" },
+        { "extra", '\'', "'extra'" },
+        { "a b\u00A0c", '\'', "'a b\u00A0c'" },
+        // Control characters.
+        { "a\nb.rez", '"', "$'a\\nb.rez'" },
+        { "\tx\r", '"', "$'\\tx\\r'" },
+        { "\x1B[31mred\x1B[0m", '"', "$'\\x1B[31mred\\x1B[0m'" },
+        { std::string_view("a\0b", 3), '"', "$'a\\x00b'" },
+        { "\x07\x7F\x1F", '"', "$'\\x07\\x7F\\x1F'" },
+        { "\xC2\x9B"
+          "2J",
+            '"', "$'\\xC2\\x9B2J'" }, // CSI, a C1 control
+        { "\xC2\xA0", '"', "\"\xC2\xA0\"" }, // no-break space: past the C1 controls
+        // Bytes that are not UTF-8.
+        { "caf\xE9", '"', "$'caf\\xE9'" },
+        { "\xFF\xFE", '"', "$'\\xFF\\xFE'" },
+        { "\xE2\x80", '"', "$'\\xE2\\x80'" }, // a cut sequence
+        { "\xC0\xAF", '"', "$'\\xC0\\xAF'" }, // an overlong slash
+        { "\xED\xA0\x80", '"', "$'\\xED\\xA0\\x80'" }, // a surrogate
+        { "\xF4\x90\x80\x80", '"', "$'\\xF4\\x90\\x80\\x80'" }, // past U+10FFFF
+        // Within $'...', backslashes and single quotes are escaped too.
+        { "C:\\a\n", '"', "$'C:\\\\a\\n'" },
+        { "it's\n", '\'', "$'it\\'s\\n'" },
+        // The quote mark itself.
+        { "don't", '\'', "$'don\\'t'" },
+        { "say \"x\"", '"', "$'say \"x\"'" },
+        // Beyond ASCII beside an escape stays as it is.
+        { "Jahrb\xc3\xbc"
+          "cher\n",
+            '"',
+            "$'Jahrb\xc3\xbc"
+            "cher\\n'" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Quoted(c.text, c.quote), c.quoted) << '"' << c.text << '"';
 }
 
 TEST(SizeText, BytesInTheUnitThatReadsNaturally)

@@ -1325,7 +1325,8 @@ std::vector<std::pair<std::string, std::uint64_t>> OpenFilesOf(pid_t pid)
 // table of 6,000,001 ten-digit years, some 198 MB, on a memory file system
 // of its own, whose free space is exact): the program ends at once, as the
 // signal ends it, and the unnamed file goes to a process of its own, in a
-// session of its own, which holds it and nothing else; the room comes back
+// session of its own, which holds it and nothing else but the socket of
+// its freeing name (no file, nothing of the user's); the room comes back
 // as that process ends.  For each signal that stops a run there, the
 // terminal's closing (SIGHUP) among them.  "At once" is within a second of
 // the signal: a stop's behaviour, not a speed.
@@ -1381,7 +1382,13 @@ TEST_F(TableFile, StoppedLongRunIsFreedByAProcessOfItsOwn)
         EXPECT_EQ(children.size(), 1u) << "no process of its own frees the table";
         for (const pid_t freeing : children) {
             EXPECT_EQ(getsid(freeing), freeing) << "not in a session of its own";
-            const auto files = OpenFilesOf(freeing);
+            // The unnamed file, and a socket: the freeing name, bound to no
+            // file, by which another run short of room here waits for it.
+            auto files = OpenFilesOf(freeing);
+            const auto sockets = std::erase_if(
+                files, [](const auto& file) { return file.first.starts_with("socket:"); });
+            EXPECT_EQ(sockets, 1u) << "the freeing name";
+            EXPECT_NE(ReadFile("/proc/net/unix").find("@lumak3-freeing/"), std::string::npos);
             ASSERT_EQ(files.size(), 1u);
             EXPECT_TRUE(unnamed(files[0].first)) << files[0].first;
             EXPECT_GE(files[0].second, 64u << 20);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -340,6 +342,116 @@ TEST(Toolkit, ErrorBoxKeepsALongPathOnScreenAndCopiesItWhole)
     const TBoxSeen whole = ReadBoxOf([&] { Application->ShowException(EInOutError(shorter)); });
     EXPECT_EQ(whole.Text, shorter);
     EXPECT_TRUE(whole.Fits);
+}
+
+// A box's text ends with its last line: the line end that the command
+// line's words end with shows no empty line, and Ctrl+C does not copy it.
+TEST(Toolkit, BoxesEndWithTheirLastLine)
+{
+    const std::string refusal
+        = "lumak3: unexpected argument 'x'\nTry 'lumak3 --help' for more information.";
+    const struct {
+        const char* name;
+        std::function<void()> show;
+        std::vector<std::string> lines;
+        std::string copied;
+    } cases[] = {
+        { "a message", [] { ShowMessage("Finished\n"); }, { "Finished" }, "Finished" },
+        { "an error of two lines",
+            [&] { Application->ShowException(std::runtime_error(refusal + "\n")); },
+            { "lumak3: unexpected argument 'x'", "Try 'lumak3 --help' for more information." },
+            refusal },
+        { "line ends of both kinds", [] { ShowMessage("Finished\r\n\n"); }, { "Finished" },
+            "Finished" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TBoxSeen box = ReadBoxOf(c.show);
+        ASSERT_TRUE(box.Shown);
+        EXPECT_EQ(box.Lines, c.lines);
+        EXPECT_EQ(box.ShownLines, static_cast<int>(c.lines.size()));
+        EXPECT_EQ(box.Copied, c.copied);
+    }
+}
+
+// A path in an error that fits the box shows on one line: no break is put
+// after each of its folders.
+TEST(Toolkit, ErrorBoxKeepsAPathThatFitsOnOneLine)
+{
+    for (const std::string failure : { "Read-only: \"C:\\Users\\ann\\Documents\\LUMAK3.REZ\"",
+             "Read-only: \"/home/ann/Jahrb\xc3\xbc"
+             "cher/LUMAK3.REZ\"" }) {
+        SCOPED_TRACE(failure);
+        const TBoxSeen box = ReadBoxOf([&] { Application->ShowException(EInOutError(failure)); });
+        ASSERT_TRUE(box.Shown);
+        EXPECT_EQ(box.Lines, std::vector<std::string> { failure });
+        EXPECT_EQ(box.ShownLines, 1);
+        EXPECT_TRUE(box.Fits);
+    }
+}
+
+// Lines for a box that breaks none itself, against a width counted in
+// characters: broken only where a line would not fit, at its last chance
+// (a blank, a path separator), else after the last character that fits;
+// the text's own lines kept; a UTF-8 sequence never split.
+TEST(Toolkit, LinesBreakOnlyWhereTheyWouldNotFit)
+{
+    const auto characters = [](std::string_view piece) {
+        return static_cast<int>(std::count_if(piece.begin(), piece.end(),
+            [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    };
+    const struct {
+        std::string text;
+        int width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        { "/home/ann/x.rez", 20, { "/home/ann/x.rez" } },
+        { "/home/ann/x.rez", 15, { "/home/ann/x.rez" } },
+        { "aaaa/bbbb/cccc", 10, { "aaaa/bbbb/", "cccc" } },
+        { "aaaa/bbbb/cccc", 9, { "aaaa/", "bbbb/cccc" } },
+        { "C:\\a\\bb\\ccc", 7, { "C:\\a\\", "bb\\ccc" } },
+        { "abcdefghij", 4, { "abcd", "efgh", "ij" } },
+        { "one two/three", 9, { "one two/", "three" } },
+        { "one/two three", 9, { "one/two ", "three" } },
+        { "abcd efgh", 4, { "abcd ", "efgh" } },
+        { "ab   cd", 3, { "ab   ", "cd" } },
+        { "/abcdef", 3, { "/ab", "cde", "f" } },
+        { "a\nbb", 10, { "a", "bb" } },
+        { "a\r\nb", 10, { "a", "b" } },
+        { "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4", 2,
+            { "\xc3\xa4\xc3\xa4", "\xc3\xa4\xc3\xa4" } },
+        { "", 5, { "" } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LinesToFit(c.text, c.width, characters), c.lines)
+            << '"' << c.text << "\" in " << c.width;
+}
+
+// A text of lines and columns (a program's help) shows as it is given:
+// each line on a line of its own, none wrapped, in a fixed-pitch font, the
+// box on the screen; Ctrl+C copies it.
+TEST(Toolkit, TextBoxShowsItsLinesUnwrappedInAFixedPitch)
+{
+    const std::vector<std::string> lines = {
+        "Usage: lumak3                      open the window",
+        "  or:  lumak3 --write [OPTION...]  write the table without a window",
+        "",
+        "  -f, --first=YEAR     first year (default 1950)",
+        "  -n, --count=N        number of years after the first (default 100); 0 or",
+        "                       below gives the first year alone",
+        "----+----1----+----2----+----3----+----4----+----5----+----6----+----7----+----8", // 80 columns
+    };
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    const TBoxSeen box = ReadBoxOf([&] { ShowText(text); });
+    ASSERT_TRUE(box.Shown);
+    EXPECT_EQ(box.Lines, lines);
+    EXPECT_EQ(box.ShownLines, static_cast<int>(lines.size()));
+    EXPECT_TRUE(box.FixedPitch);
+    EXPECT_TRUE(box.Fits);
+    EXPECT_TRUE(box.OnScreen);
+    EXPECT_EQ(box.Copied + "\n", text);
 }
 
 // A button's handler does not start again while one runs, with its work

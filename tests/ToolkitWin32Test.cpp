@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -193,6 +196,93 @@ TEST(ToolkitWin32, DefaultFrameAndFocusFollowAsInADialog)
         EXPECT_EQ(Framed(cancel), s.framed == cancel);
     }
     Application->MainForm = nullptr;
+}
+
+// The visible box of this thread, if one is up.
+HWND BoxUp()
+{
+    HWND found = nullptr;
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM out) CALLBACK -> BOOL {
+            wchar_t cls[16] {};
+            if (!::IsWindowVisible(window) || !::GetClassNameW(window, cls, 16)
+                || std::wstring(cls) != L"#32770")
+                return TRUE;
+            *reinterpret_cast<HWND*>(out) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// A long path in an error box breaks only where the line would not fit: a
+// line in the box takes as much as fits, so that it, with the next line's
+// first piece (to its first blank or separator), would not fit; each line
+// fits.  MessageBoxW with a break after each folder put each on a line of
+// its own.  The widths are measured in the box's own font, so the test
+// holds whatever font Wine or Windows gives message boxes; the count of
+// lines is what Wine measures, and Windows' message font, measured
+// otherwise, may take a line more or fewer, well under six.
+TEST(ToolkitWin32, ErrorBoxBreaksALongPathOnlyWhereItWouldNotFit)
+{
+    std::string path = "C:\\Users\\ann\\Documents";
+    for (int i = 0; i < 12; ++i)
+        path += "\\tables-of-" + std::to_string(1900 + 100 * i);
+    path += "\\LUMAK3.REZ";
+    const std::string failure = "I/O error creating \"" + path + "\": Access denied";
+    std::vector<std::wstring> lines;
+    std::vector<int> widths; // of each line, and of each with the next line's first piece
+    int room = 0;
+    const TBoxSeen box = ReadBoxOf([&] { Application->ShowException(EInOutError(failure)); },
+        [&](int) {
+            const HWND text = ::GetDlgItem(BoxUp(), 0xFFFF);
+            RECT client {};
+            ::GetClientRect(text, &client);
+            room = client.right;
+            std::wstring all(static_cast<std::size_t>(::GetWindowTextLengthW(text)) + 1, L'\0');
+            all.resize(static_cast<std::size_t>(
+                ::GetWindowTextW(text, all.data(), static_cast<int>(all.size()))));
+            for (std::size_t at = 0; at <= all.size();) {
+                const std::size_t end = std::min(all.find(L"\r\n", at), all.size());
+                lines.push_back(all.substr(at, end - at));
+                at = end + 2;
+            }
+            const HDC dc = ::GetDC(text);
+            const HGDIOBJ old = ::SelectObject(
+                dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(text, WM_GETFONT, 0, 0)));
+            const auto width = [&](std::wstring piece) {
+                while (!piece.empty() && piece.back() == L' ')
+                    piece.pop_back();
+                SIZE size {};
+                ::GetTextExtentPoint32W(dc, piece.c_str(), static_cast<int>(piece.size()), &size);
+                return static_cast<int>(size.cx);
+            };
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                widths.push_back(width(lines[i]));
+                if (i + 1 == lines.size())
+                    break;
+                const std::wstring& next = lines[i + 1];
+                std::size_t piece = 1;
+                while (piece < next.size() && next[piece - 1] != L' ' && next[piece - 1] != L'\\')
+                    ++piece;
+                widths.push_back(width(lines[i] + next.substr(0, piece)));
+            }
+            ::SelectObject(dc, old);
+            ::ReleaseDC(text, dc);
+            return false;
+        });
+    ASSERT_TRUE(box.Shown);
+    EXPECT_EQ(box.Text, failure);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_LT(lines.size(), 6u) << "a line for each of 16 folders, or nearly";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE("line " + std::to_string(i + 1) + ": " + Utf8Of(lines[i].c_str(), static_cast<int>(lines[i].size())));
+        EXPECT_LE(widths[2 * i], room) << "the line does not fit";
+        if (i + 1 < lines.size()) {
+            EXPECT_GT(widths[2 * i + 1], room) << "the next line's first piece would fit too";
+        }
+    }
 }
 
 // A session's end during work: held back, with the form's reason, while the

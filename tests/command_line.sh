@@ -89,6 +89,8 @@ cases=(
   "--help as an option's value is that value|--write --first --help|2||~lumak3: --first: \"--help\" is not a whole number|earlier"
   "--help after -- is an argument|-- --help|2||~lumak3: unexpected argument '--help'|earlier"
   "version and licence|--version|0|~lumak3 $version||earlier"
+  "numbers with leading zeros, longer than 12 characters|--write -f 00000000000000002024 -n +000000000000001 -o -|0|=LUMAK3-2024-2025.REZ||"
+  "leading zeros before a number past 32 bits|--write -f 000000000002147483648|2||~lumak3: --first: \"000000000002147483648\" is not a whole number|earlier"
   "first year not a whole number|--write --first 12abc|2||~lumak3: --first: \"12abc\" is not a whole number from -2147483648 to 2147483647|earlier"
   "count beyond 32 bits|--write --count 99999999999|2||~lumak3: --count: \"99999999999\" is not a whole number from -2147483648 to 2147483647|earlier"
   "count with letters after it|--write --count=5x|2||~lumak3: --count: \"5x\" is not|earlier"
@@ -191,6 +193,60 @@ refused_alone() { # arguments... (the stray one last)
   fi
 }
 refused_alone extra
+
+# Outside text in a message is quoted: a newline, an escape sequence or
+# bytes that are not UTF-8 in the file's name or in a wrong argument reach
+# standard error as escapes in $'...', one line for each line of the
+# message, no control character and nothing that is not UTF-8; the shell
+# reads the quoted form back as the text itself.  (Windows takes no
+# newline in a name, and its arguments are UTF-16: under Wine the name
+# with a newline is refused as such, and bytes that are not UTF-8 never
+# reach the program.)
+#   quoted_in FILE TEXT: whether FILE names TEXT, quoted, in $'...'
+quoted_in() {
+  local quoted decoded
+  quoted=$(grep -o "\$'.*'" "$1" | head -n 1)
+  [[ -n "$quoted" ]] || return 1
+  eval "decoded=$quoted"
+  [[ "$decoded" == "$2" ]]
+}
+clean_lines() { # FILE LINES: that many lines, with no control character and all UTF-8
+  [[ $(tr -d '\r' <"$1" | wc -l) == "$2" ]] && ! tr -d '\r\n' <"$1" | LC_ALL=C grep -q '[[:cntrl:]]' &&
+    iconv -f UTF-8 -t UTF-8 <"$1" >/dev/null 2>&1
+}
+texts=("a"$'\n'"b" $'\e[31mred\e]0;title\a\e[0m')
+[[ -z "$emulator" ]] && texts+=($'caf\xe9 \xff\xfe')
+for text in "${texts[@]}"; do
+  what=$(printf %q "$text")
+  rm -rf ./*
+  printf 'earlier\r\n' >LUMAK3.REZ
+  program --write --first "$text" >"$work/.out" 2>"$work/.err" </dev/null
+  got=$?
+  [[ $got == 2 ]] && clean_lines "$work/.err" 2 && quoted_in "$work/.err" "$text" &&
+    grep -q "^lumak3: --first: \$'.*' is not a whole number" "$work/.err" && [[ "$(cat LUMAK3.REZ)" == $'earlier\r' ]] &&
+    passed=$((passed + 1)) || fail_with "--first $what: not quoted: $(od -c "$work/.err" | head -3)"
+  program --write "$text" >"$work/.out" 2>"$work/.err" </dev/null
+  got=$?
+  [[ $got == 2 ]] && clean_lines "$work/.err" 2 && quoted_in "$work/.err" "$text" &&
+    tr -d '\r' <"$work/.err" | grep -q "^lumak3: unexpected argument \$'.*'$" &&
+    passed=$((passed + 1)) || fail_with "stray argument $what: not quoted: $(od -c "$work/.err" | head -3)"
+  program --write -o "missing/$text.rez" >"$work/.out" 2>"$work/.err" </dev/null
+  got=$?
+  if [[ -n "$emulator" ]]; then
+    name="missing\\$text.rez" # the end of the absolute path
+  else
+    name="$work/missing/$text.rez"
+  fi
+  if [[ $got == 1 ]] && clean_lines "$work/.err" 1 && grep -q "^lumak3: I/O error creating \$'.*': " "$work/.err"; then
+    quoted=$(grep -o "\$'.*'" "$work/.err" | head -n 1)
+    eval "decoded=$quoted"
+    # shellcheck disable=SC2154
+    [[ "$decoded" == "$name" || ( -n "$emulator" && "$decoded" == *"$name" ) ]] &&
+      passed=$((passed + 1)) || fail_with "-o with $what: the name read back is $(printf %q "$decoded")"
+  else
+    fail_with "-o with $what: not quoted: $(od -c "$work/.err" | head -3)"
+  fi
+done
 if [[ -n "$emulator" ]]; then
   # The console's device, CON, takes the table as standard output does (a
   # program run by a script under Wine has no console of its own); a folder
@@ -476,20 +532,32 @@ elif [[ $(id -u) == 0 ]]; then
 fi
 
 # Too little memory (ulimit -v, over a range that takes the program from
-# failing to load to running well): the table, or the one clear line that
-# names the file; never the library's words for a failed allocation or thread.
-# (Not under the address sanitizer, which needs far more address space.)
+# failing to load to running well): the table, or one clear line that says
+# so (naming the file where the run had made it) with the earlier table
+# kept; never the library's words for a failed allocation or thread, nor an
+# abort.  The range is walked in steps of 500 kB up to 100 MB, where the
+# first allocations of the run's threads (oneTBB's, about 79 MB here) fail,
+# then of 4 MB.  A library's own initialiser that fails before the program
+# starts (libgomp's, which Qt loads), or the dynamic loader's own want of
+# memory for the first thread's TLS, counts as a failure to load.  (Not
+# under the address sanitizer, which needs far more address space.)
 rm -rf ./*
 outcomes=" table"
 ldd "$exe" 2>/dev/null | grep -q libasan || outcomes=""
-for kb in $( [[ -z "$outcomes" ]] && seq 60000 4000 140000); do
+memory_line="^lumak3: Not enough memory to (compute the table for \"$work/LUMAK3.REZ\"|start the threads that compute the table|write the table)\$"
+for kb in $( [[ -z "$outcomes" ]] && seq 60000 500 99500 && seq 100000 4000 140000); do
+  printf 'earlier\r\n' >LUMAK3.REZ
   (ulimit -v "$kb" && exec "$exe" --write -f 1 -n 300000) 2>"$work/.err" >/dev/null
   got=$?
   if [[ $got == 0 ]] && [[ $(tail -n +8 LUMAK3.REZ | wc -l) == 300001 ]]; then
     outcomes+=" $kb:table"
-  elif [[ $got == 1 ]] && grep -qxF "lumak3: Not enough memory to compute the table for \"$work/LUMAK3.REZ\"" "$work/.err"; then
+  elif [[ $got == 1 && "$(cat LUMAK3.REZ)" == $'earlier\r' ]] && grep -qE "$memory_line" "$work/.err" &&
+    [[ $(wc -l <"$work/.err") == 1 ]]; then
     outcomes+=" $kb:memory"
-  elif [[ $got == 127 ]] && grep -q 'error while loading shared libraries' "$work/.err"; then
+  elif [[ $got == 127 ]] &&
+    grep -qE 'error while loading shared libraries|cannot allocate TLS data structures for initial thread' "$work/.err"; then
+    outcomes+=" $kb:load"
+  elif [[ $got == 1 ]] && grep -qx 'libgomp: Out of memory allocating [0-9]* bytes' "$work/.err"; then
     outcomes+=" $kb:load"
   else
     outcomes+=" $kb:BAD($got: $(head -c 120 "$work/.err"))"
@@ -572,6 +640,54 @@ for term in dumb "" unset; do
     fail "progress line with TERM ${term}: $(od -c "$work/.out" | tail -4)"
   fi
 done
+
+# A run short of the room that a stopped run's file gives back, while the
+# process that frees that file (the stopped run's, apart) still holds it,
+# waits for it and says so on its progress line, in the words of the
+# window's progress box, then writes its table.  On a file system of
+# 110 MB of its own (tmpfs, in a mount namespace: root only), where two
+# tables of 89 MB do not fit; the slow-writes library holds the freeing
+# process's file until the test lets it go, as a disk that takes seconds
+# to free it would.
+if [[ $(id -u) == 0 ]] && unshare -m true 2>/dev/null; then
+  rm -rf ./*
+  mkdir small
+  touch "$work/.hold"
+  "$exe" --write -f 1 -n 3000000 -o "$work/.whole"
+  unshare -m bash -c '
+    mount -t tmpfs -o size=110m none small && cd small || exit 77
+    env LD_PRELOAD="$1" SLOW_WRITES_MS=5 SLOW_WRITES_FREE_UNTIL="$2/.hold" "$0" --write -f 1 -n 3000000 &
+    first=$!
+    # Once more than the 64 MB that is freed apart is written.
+    for _ in $(seq 6000); do
+      (($(df -B1 --output=used . | tail -n 1) >= 70000000)) && break
+      sleep 0.01
+    done
+    kill -TERM "$first"
+    wait "$first"
+    echo "first: $?" >"$2/.first"
+    script -qec "env TERM=xterm $0 --write -f 1 -n 3000000" /dev/null >"$2/.out" 2>&1 </dev/null &
+    second=$!
+    for _ in $(seq 600); do
+      grep -q "waiting for a stopped run" "$2/.out" && break
+      kill -0 "$second" 2>/dev/null || break
+      sleep 0.05
+    done
+    rm -f "$2/.hold"
+    wait "$second"
+    echo "second: $?" >>"$2/.first"
+    cmp -s LUMAK3.REZ "$2/.whole" || echo "the table differs" >>"$2/.first"
+  ' "$exe" "$slow" "$work" 2>"$work/.err"
+  if [[ $(cat "$work/.first" 2>/dev/null) == $'first: 143\nsecond: 0' ]] &&
+    tr '\r' '\n' <"$work/.out" | grep -q '^waiting for a stopped run to free the room this table needs'; then
+    passed=$((passed + 1))
+  else
+    fail "a run waiting for a stopped run's room: $(cat "$work/.first" 2>/dev/null) $(tr '\r' '\n' <"$work/.out" | head -n 3)"
+  fi
+  rm -f "$work/.hold" "$work/.first" "$work/.whole"
+else
+  echo "left out: a run waiting for a stopped run's room (needs root and unshare -m for a small file system)"
+fi
 
 # Without a display: an argument that nothing takes is refused as a stray
 # one (status 2), while Qt's own option, with its value, reaches Qt, and

@@ -1,5 +1,6 @@
 #include "SysUtils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -94,7 +95,60 @@ std::size_t InvisibleAt(std::string_view text, bool back)
     return 0;
 }
 
+// The length of the character that text starts with where a message shows
+// it as it is: a well-formed UTF-8 sequence that is no control character;
+// 0 where its first byte is escaped instead.
+std::size_t PlainCharacterAt(std::string_view text)
+{
+    const auto first = static_cast<unsigned char>(text.front());
+    if (first < 0x80)
+        return first >= 0x20 && first != 0x7F ? 1 : 0;
+    const std::size_t n = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 0;
+    if (n == 0 || n > text.size())
+        return 0;
+    const auto c = DecodeUtf8(text.substr(0, n));
+    return c && (*c < 0x80 || *c > 0x9F) ? n : 0;
+}
+
 } // namespace
+
+std::string Quoted(std::string_view Text, char Quote)
+{
+    bool plain = true;
+    for (std::size_t i = 0; plain && i < Text.size();) {
+        const std::size_t n = PlainCharacterAt(Text.substr(i));
+        plain = n > 0 && Text[i] != Quote;
+        i += n;
+    }
+    if (plain)
+        return Quote + std::string(Text) + Quote;
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string quoted = "$'";
+    for (std::size_t i = 0; i < Text.size();) {
+        const char c = Text[i];
+        if (const std::size_t n = PlainCharacterAt(Text.substr(i))) {
+            if (c == '\\' || c == '\'')
+                quoted += '\\';
+            quoted += Text.substr(i, n);
+            i += n;
+            continue;
+        }
+        if (c == '\n')
+            quoted += "\\n";
+        else if (c == '\t')
+            quoted += "\\t";
+        else if (c == '\r')
+            quoted += "\\r";
+        else {
+            const auto byte = static_cast<unsigned char>(c);
+            quoted += "\\x";
+            quoted += hex[byte >> 4];
+            quoted += hex[byte & 0xF];
+        }
+        ++i;
+    }
+    return quoted + '\'';
+}
 
 std::string_view Trim(std::string_view text)
 {
@@ -133,17 +187,23 @@ std::int32_t ValInt(std::string_view text)
 bool TryStrToInt(std::string_view text, std::int32_t& Value)
 {
     // A reading of its own, not ValInt's: the whole text a sign and digits,
-    // twelve characters at the most, so that the sum below stays within 64
-    // bits, and then within 32 bits.
+    // with as many leading zeros as it likes; past them, ten digits at the
+    // most, so that the sum below stays within 64 bits, and then within 32
+    // bits.
     const bool sign = !text.empty() && (text[0] == '+' || text[0] == '-');
-    if (text.size() == std::size_t { sign } || text.size() > 12)
+    const std::string_view digits = text.substr(sign ? 1 : 0);
+    if (digits.empty())
         return false;
-    for (std::size_t i = sign ? 1 : 0; i < text.size(); ++i)
-        if (text[i] < '0' || text[i] > '9')
+    for (const char c : digits)
+        if (c < '0' || c > '9')
             return false;
+    const std::string_view significant = digits.substr(std::min(
+        digits.find_first_not_of('0'), digits.size()));
+    if (significant.size() > 10)
+        return false;
     std::int64_t value = 0;
-    for (std::size_t i = sign ? 1 : 0; i < text.size(); ++i)
-        value = value * 10 + (text[i] - '0');
+    for (const char c : significant)
+        value = value * 10 + (c - '0');
     if (text[0] == '-')
         value = -value;
     if (value < INT32_MIN || value > INT32_MAX)

@@ -252,7 +252,7 @@ void TTextFile::Fail(const char* operation, const std::string& reason)
 {
     Cancel();
     throw EInOutError(
-        "I/O error " + std::string(operation) + " \"" + DisplayPath + "\": " + reason);
+        "I/O error " + std::string(operation) + " " + Quoted(DisplayPath) + ": " + reason);
 }
 
 void TTextFile::Fail(const char* operation, int errorCode)
@@ -279,6 +279,11 @@ void TTextFile::PassPointOfNoReturn()
 TRoom TTextFile::Room() const
 {
     return RoomLeft;
+}
+
+bool TTextFile::RoomComingFree() const
+{
+    return Native && Native->RoomComingFreeBeside();
 }
 
 void TTextFile::SetLargestSize(std::uint64_t size)

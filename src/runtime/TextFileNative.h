@@ -128,6 +128,12 @@ struct TNativeFile {
     // Free space beside the target, and the largest file allowed there.
     virtual std::uint64_t FreeSpaceBeside() = 0;
     virtual std::uint64_t SizeLimit() = 0;
+    // Whether a process of a stopped run (FreeDiscardsApart) is still
+    // freeing what that run wrote on the file system beside the target.
+    virtual bool RoomComingFreeBeside()
+    {
+        return false;
+    }
 
     // ---- Writing
 

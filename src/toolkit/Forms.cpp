@@ -357,7 +357,8 @@ void TApplication::ShowException(const std::exception& E)
     if (dynamic_cast<const EAbort*>(&E))
         return;
     const TBoxUp up;
-    NativeMessageBox(Title(), E.what(), ShownOnScreen(E.what()), true);
+    const std::string text = BoxText(E.what());
+    NativeMessageBox(Title(), text, ShownOnScreen(text), true);
 }
 
 void TApplication::Dispatch(const std::function<void()>& Handler)
@@ -376,7 +377,14 @@ void TApplication::Dispatch(const std::function<void()>& Handler)
 void ShowMessage(const std::string& Msg)
 {
     const TBoxUp up;
-    NativeMessageBox(Application->Title(), Msg, ShownOnScreen(Msg), false);
+    const std::string text = BoxText(Msg);
+    NativeMessageBox(Application->Title(), text, ShownOnScreen(text), false);
+}
+
+void ShowText(const std::string& Text)
+{
+    const TBoxUp up;
+    NativeTextBox(Application->Title(), BoxText(Text));
 }
 
 namespace {

@@ -11,7 +11,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The toolkit's types (Forms.h), as the hooks name them.
@@ -98,6 +100,9 @@ bool NativeHasFocus(THandle Control);
 // policy's CopyText puts it on the clipboard, as it is.
 void NativeMessageBox(
     const std::string& Caption, const std::string& Text, const std::string& Shown, bool Error);
+// The same box for a text laid out in lines and columns (ShowText): in a
+// fixed-pitch font, sized to the text, each line as it is given.
+void NativeTextBox(const std::string& Caption, const std::string& Text);
 // The busy pointer over the program's windows, or the usual one.
 void NativeBusyPointer(bool Busy);
 
@@ -188,6 +193,16 @@ TKeyAction KeyAction(const TKeyStroke& Key, TKeyPlace Place);
 // after every LongestUnbroken characters that still have no break.
 constexpr int LongestUnbroken = 32;
 std::string WithBreaks(const std::string& Text, const std::string& Break);
+
+// The lines of Text as a box Width wide shows them, for a window system
+// that breaks no line itself: each of its lines, broken only where it
+// would not fit (WidthOf measures a piece of a line, the blanks at its end
+// left out), at the last chance that fits: after a blank or a path
+// separator, else after the last character that fits (one at the least).
+// The blanks at a break stay at the end of its line, so that the lines
+// joined again are the text.
+std::vector<std::string> LinesToFit(const std::string& Text, int Width,
+    const std::function<int(std::string_view Line)>& WidthOf);
 
 // ---- The events, dispatched here
 

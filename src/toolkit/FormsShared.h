@@ -6,6 +6,7 @@
 
 #include <future>
 #include <string>
+#include <string_view>
 
 // Button handlers and work off the window's thread under way: while one of
 // these lives, a button's press starts nothing (ButtonPressed).
@@ -65,3 +66,8 @@ void StartWork(std::packaged_task<void()>& Task);
 // place and the file, and "…" stands for its middle.  Counts characters,
 // not bytes: a UTF-8 sequence is never split.
 std::string ShownOnScreen(const std::string& Text);
+
+// A box's text: the text without the line ends it may end with (the
+// command line's words end with one), which would show as an empty last
+// line and be copied.
+std::string BoxText(std::string_view Text);

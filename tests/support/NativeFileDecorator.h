@@ -57,6 +57,10 @@ struct TNativeFileDecorator : TNativeFile {
     {
         return Inner->SizeLimit();
     }
+    bool RoomComingFreeBeside() override
+    {
+        return Inner->RoomComingFreeBeside();
+    }
     int Write(const char* data, std::size_t size, std::size_t& done) override
     {
         return Inner->Write(data, size, done);

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 struct TBounds {
     int Left, Top, Width, Height;
@@ -19,7 +20,11 @@ struct TBounds {
 // put into it; Fits tells whether all of it lies inside the box's text area,
 // OnScreen whether the whole box lies on its screen.  Copied is what Ctrl+C
 // in the box put on the clipboard, Read what a screen reader reads of it.
-// Looks counts the looks at the box while it stayed.
+// Looks counts the looks at the box while it stayed.  Lines are the lines
+// of its text as its text control holds them (an empty last one where the
+// text ends with a line end), ShownLines the lines it takes on the screen
+// at its width, more than Lines where one of them wraps; FixedPitch tells
+// whether its font has a fixed pitch.
 struct TBoxSeen {
     bool Shown = false;
     std::string Caption, Text;
@@ -27,7 +32,23 @@ struct TBoxSeen {
     bool OnScreen = false;
     std::string Copied, Read;
     int Looks = 0;
+    std::vector<std::string> Lines;
+    int ShownLines = 0;
+    bool FixedPitch = false;
 };
+
+// The lines of a text, split at each line end (CR LF or LF).
+inline std::vector<std::string> LinesOf(const std::string& Text)
+{
+    std::vector<std::string> lines(1);
+    for (const char c : Text) {
+        if (c == '\n')
+            lines.emplace_back();
+        else if (c != '\r')
+            lines.back() += c;
+    }
+    return lines;
+}
 
 // Called at each look at a box, the first one 0, while it stays: true to
 // look again, false to have it dismissed with OK.
@@ -121,6 +142,30 @@ inline bool TextFits(HWND Static)
     return needed.right <= client.right && needed.bottom <= client.bottom;
 }
 
+// The lines a static control's text takes at its width, wrapped as it
+// would wrap them, and whether its font has a fixed pitch.
+inline int ShownLinesOf(HWND Static, bool* FixedPitch = nullptr)
+{
+    RECT client {};
+    ::GetClientRect(Static, &client);
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(Static)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        ::GetWindowTextW(Static, text.data(), static_cast<int>(text.size()))));
+    const HDC dc = ::GetDC(Static);
+    const HGDIOBJ old
+        = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(Static, WM_GETFONT, 0, 0)));
+    RECT needed { 0, 0, client.right, 0 };
+    ::DrawTextW(dc, text.empty() ? L" " : text.c_str(), text.empty() ? 1 : static_cast<int>(text.size()),
+        &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    TEXTMETRICW metrics {};
+    ::GetTextMetricsW(dc, &metrics);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(Static, dc);
+    if (FixedPitch)
+        *FixedPitch = (metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0; // set for variable pitch
+    return metrics.tmHeight > 0 ? static_cast<int>((needed.bottom + metrics.tmHeight / 2) / metrics.tmHeight) : 0;
+}
+
 // What Ctrl+C in a box puts on the clipboard: the key from the queue, as
 // the thread's keyboard has it, Ctrl held.
 inline std::string CopiedFrom(HWND Box)
@@ -185,6 +230,8 @@ inline TBoxSeen ReadBoxOf(const std::function<void()>& Show, const TBoxLook& Loo
                 std::wstring shown(::GetWindowTextLengthW(::GetDlgItem(window, 0xFFFF)) + 1, L'\0');
                 shown.resize(static_cast<std::size_t>(::GetDlgItemTextW(
                     window, 0xFFFF, shown.data(), static_cast<int>(shown.size()))));
+                seen->Lines = LinesOf(Utf8Of(shown.data(), static_cast<int>(shown.size())));
+                seen->ShownLines = ShownLinesOf(::GetDlgItem(window, 0xFFFF), &seen->FixedPitch);
                 std::erase_if(shown, [](wchar_t c) { return c == L'\r' || c == L'\n'; });
                 seen->Text = Utf8Of(shown.data(), static_cast<int>(shown.size()));
                 seen->Fits = TextFits(::GetDlgItem(window, 0xFFFF));
@@ -241,6 +288,7 @@ inline bool BusyPointerShown()
 #include <QClipboard>
 #include <QCursor>
 #include <QEventLoop>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
@@ -307,16 +355,20 @@ inline TBoxSeen ReadBoxOf(const std::function<void()>& Show, const TBoxLook& Loo
         const QLabel* label = box->findChild<QLabel*>("qt_msgbox_label");
         QString text = label->text();
         text.remove(QChar(0x200B));
-        const QRect needed = QFontMetrics(label->font())
-                                 .boundingRect(QRect(0, 0, label->contentsRect().width(), 1 << 20),
-                                     Qt::TextWordWrap, label->text());
+        const QFontMetrics metrics(label->font());
+        const QRect needed = metrics.boundingRect(
+            QRect(0, 0, label->contentsRect().width(), 1 << 20), Qt::TextWordWrap, label->text());
         seen = { true, box->windowTitle().toStdString(), text.toStdString(),
             needed.width() <= label->contentsRect().width()
                 && needed.height() <= label->contentsRect().height(),
             box->screen()->availableGeometry().contains(box->frameGeometry()), {},
             (label->accessibleName().isEmpty() ? label->text() : label->accessibleName())
                 .toStdString(),
-            0 };
+            0, {}, 0, false };
+        seen.Lines = LinesOf(text.toStdString());
+        seen.ShownLines = (needed.height() + metrics.leading() + metrics.lineSpacing() / 2)
+            / metrics.lineSpacing();
+        seen.FixedPitch = QFontInfo(label->font()).fixedPitch();
         QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
         seen.Copied = QGuiApplication::clipboard()->text().toStdString();
         if (Look && Look(seen.Looks++))

@@ -14,7 +14,10 @@
    aside, to a file without a name, then the new one over it.  The first
    makes the file SLOW_WRITES_IN_PLACE names, and the first into a file
    with a name, once written, the file SLOW_WRITES_OVERWRITING names, where
-   they name one.  Linux only. */
+   they name one.  Where SLOW_WRITES_FREE_UNTIL names a file, the process
+   that frees a stopped run's file (the one with its standard error closed)
+   holds the file, unlinked, until that one is gone, as a file system that
+   takes seconds to free it would.  Linux only. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -122,6 +125,22 @@ int fsync(int fd)
         const char* text = getenv("SLOW_WRITES_SYNC_MS");
         if (text && *text)
             Sleep(atol(text));
+    }
+    return next(fd);
+}
+
+int close(int fd)
+{
+    static int (*next)(int);
+    if (!next)
+        next = (int (*)(int))dlsym(RTLD_NEXT, "close");
+    const char* until = getenv("SLOW_WRITES_FREE_UNTIL");
+    struct stat st;
+    if (until && *until && fcntl(2, F_GETFD) < 0 && errno == EBADF && fstat(fd, &st) == 0
+        && S_ISREG(st.st_mode) && st.st_nlink == 0) {
+        /* A minute at the most. */
+        for (int i = 0; i < 6000 && access(until, F_OK) == 0; ++i)
+            Sleep(10);
     }
     return next(fd);
 }

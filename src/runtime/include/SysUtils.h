@@ -1,6 +1,7 @@
 // Run-time services the program expects of its platform: the errors that
 // its operations raise, the stop of a run, trimming, conversions between
-// text and integers, and the thread check.
+// text and integers, outside text quoted for messages, and the thread
+// check.
 // Plain C++; the text file is in TextFile.h.  Nothing here knows about
 // windows or about Easter.
 #pragma once
@@ -102,9 +103,21 @@ std::string FormatFixed(double value, int decimals);
 std::string DurationText(double seconds);
 
 // Strict conversion of text to a 32-bit signed integer, for text a script
-// writes: an optional sign and decimal digits, within 32 bits, and nothing
-// else.  False, with Value untouched, for any other text.
+// writes: an optional sign and decimal digits (as many leading zeros as
+// any), within 32 bits, and nothing else.  False, with Value untouched, for
+// any other text.
 bool TryStrToInt(std::string_view text, std::int32_t& Value);
+
+// Outside text (a file name, an argument) as a message names it, so that a
+// terminal or a box shows the text and obeys nothing in it: between two
+// Quote marks as it is ("LUMAK3.REZ", 'Jahrbücher'), unless it holds a
+// control character (C0, DEL, the C1 controls U+0080 to U+009F), a byte
+// that is not UTF-8 or the Quote mark itself; then as GNU's tools quote
+// such a name, in $'...': \n, \t and \r for a newline, a tab and a carriage
+// return, \xHH for each other byte of a control character and each byte
+// that is not UTF-8, and \\ and \' for a backslash and a single quote
+// ($'a\nb.rez', $'\x1B[31m', $'caf\xE9').
+std::string Quoted(std::string_view Text, char Quote = '"');
 
 // Whether the process can make Count threads at once, now: a user may be
 // held to a few (ulimit -u), or have too little memory for their stacks.

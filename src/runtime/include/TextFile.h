@@ -143,6 +143,11 @@ public:
     // content, once Rewrite has chosen the way; unlimited for a FIFO or a
     // device.
     TRoom Room() const;
+    // Whether a stopped run of another process of this program, by the
+    // process that frees what it wrote (FreeDiscardsApart), is still giving
+    // room back where the new content goes, once Rewrite has chosen the
+    // way.  Never on Windows, which frees a new file at once.
+    bool RoomComingFree() const;
     // Writes the text as it is (whole lines, with their CR LF).
     void Write(std::string_view text);
     // Flushes what is buffered and puts the new content in place of the

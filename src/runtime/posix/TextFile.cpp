@@ -10,15 +10,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <locale.h>
+#include <new>
 #include <poll.h>
 #include <string>
 #include <string_view>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -36,15 +40,42 @@ std::atomic<bool> DiscardsApart { false };
 // may take a noticeable time over.
 constexpr std::uint64_t FreedApartFrom = 64 << 20;
 
+// The name that a process freeing a stopped run's file holds while it does
+// (an abstract socket's, gone with the process however it ends, and seen by
+// every process in /proc/net/unix), by the device of the file system it
+// frees room on: a run of another process that is short of room there
+// waits for it (RoomComingFree).
+std::string FreeingName(dev_t device)
+{
+    return "lumak3-freeing/" + std::to_string(device) + "/";
+}
+
 // Closes a descriptor of discarded new content.  Apart, a child process of
 // its own holds the file, closes every other descriptor (so that no pipe
-// or terminal waits for it), and frees the file as it ends; this process's
-// close is then quick.  Without a process to spare, the file is freed here.
+// or terminal waits for it), holds the freeing name, and frees the file as
+// it ends; this process's close is then quick.  Without a process to
+// spare, the file is freed here.
 void CloseDiscarded(int& fd) noexcept
 {
     struct stat st { };
     if (fd >= 0 && DiscardsApart && ::fstat(fd, &st) == 0
         && static_cast<std::uint64_t>(st.st_blocks) * 512 >= FreedApartFrom) {
+        // Made before the fork: the child of a process with threads calls
+        // nothing that allocates.
+        static std::atomic<unsigned> made { 0 };
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        socklen_t length = 0;
+        try {
+            const std::string name = FreeingName(st.st_dev) + std::to_string(::getpid()) + "-"
+                + std::to_string(made++);
+            std::memcpy(address.sun_path + 1, name.data(),
+                std::min(name.size(), sizeof address.sun_path - 1));
+            length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1
+                + std::min(name.size(), sizeof address.sun_path - 1));
+        } catch (const std::bad_alloc&) {
+            // Freed unseen by another run.
+        }
         if (const pid_t pid = ::fork(); pid == 0) {
             ::setsid();
             const auto at = static_cast<unsigned>(fd);
@@ -52,11 +83,30 @@ void CloseDiscarded(int& fd) noexcept
                 for (int other = 0; other < 1024; ++other)
                     if (other != fd)
                         ::close(other);
+            if (length > 0)
+                if (const int named = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0); named >= 0)
+                    (void)::bind(named, reinterpret_cast<const sockaddr*>(&address), length);
             ::close(fd);
             ::_exit(0);
         }
     }
     CloseFd(fd);
+}
+
+// Whether a process holds the freeing name of the device.
+bool FreeingOn(dev_t device)
+{
+    const int fd = ::open("/proc/net/unix", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::string table;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        table.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    std::string shown = "@"; // as the table shows an abstract name
+    shown += FreeingName(device);
+    return table.find(shown) != std::string::npos;
 }
 
 // A new file in a directory, for reading and writing: unnamed where the file
@@ -266,6 +316,12 @@ struct TPosixFile final : TNativeFile {
     std::uint64_t FreeSpaceBeside() override
     {
         return FreeSpaceOf(Directory);
+    }
+
+    bool RoomComingFreeBeside() override
+    {
+        struct stat st { };
+        return Directory >= 0 && ::fstat(Directory, &st) == 0 && FreeingOn(st.st_dev);
     }
 
     std::uint64_t SizeLimit() override

@@ -293,7 +293,13 @@ extern TApplication* Application;
 
 // Shows a text in a modal box with an OK button, centred on the screen,
 // captioned with the application's title; returns when it is dismissed.
+// Line ends at the end of the text show nothing and are not copied.
 void ShowMessage(const std::string& Msg);
+
+// Shows a text laid out in lines and columns (a program's help) as it is,
+// in the same box: in a fixed-pitch font, each line as it is given, the box
+// sized to the text (a line wider than the screen is broken).
+void ShowText(const std::string& Text);
 
 // Shows the busy pointer for its lifetime.
 class TBusyCursor {

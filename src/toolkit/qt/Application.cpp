@@ -13,10 +13,13 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QDialog>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -109,6 +112,44 @@ protected:
 
 private:
     const QString Text;
+};
+
+// A text of lines and columns in a message box: a fixed-pitch font, and
+// each line as it is, where QMessageBox would wrap a text past a width of
+// its own.
+class TTextBox : public TMessageBox {
+public:
+    TTextBox(const QString& caption, const QString& text)
+        : TMessageBox(QMessageBox::NoIcon, caption, text, text)
+    {
+        setTextFormat(Qt::PlainText);
+        if (auto* label = findChild<QLabel*>("qt_msgbox_label"))
+            label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    }
+
+protected:
+    // QMessageBox sizes itself as it shows, wrapping the text where it is
+    // wide: then the lines are unwrapped again, and the box takes the size
+    // they need.
+    void showEvent(QShowEvent* event) override
+    {
+        TMessageBox::showEvent(event);
+        if (auto* label = findChild<QLabel*>("qt_msgbox_label")) {
+            label->setWordWrap(false);
+            layout()->invalidate();
+            setFixedSize(layout()->totalSizeHint());
+            // Centred again, at its size.
+            move(screen()->availableGeometry().center() - frameGeometry().center() + pos());
+        }
+    }
+    // And again at each request of its layout, which this box keeps to
+    // itself.
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            return QDialog::event(event);
+        return TMessageBox::event(event);
+    }
 };
 
 // Qt's own options that take the argument after them as their value (an
@@ -236,6 +277,14 @@ void NativeMessageBox(
 {
     TMessageBox box(Error ? QMessageBox::Critical : QMessageBox::NoIcon, QtText(Caption),
         QtText(Text), QtText(WithBreaks(Shown, QString(QChar(ZeroWidthSpace)).toStdString())));
+    if (TDialogFrame::Wanted())
+        new TDialogFrame(&box);
+    box.exec();
+}
+
+void NativeTextBox(const std::string& Caption, const std::string& Text)
+{
+    TTextBox box(QtText(Caption), QtText(Text));
     if (TDialogFrame::Wanted())
         new TDialogFrame(&box);
     box.exec();

@@ -1,7 +1,8 @@
 // The application on Win32: its start, the message loop and the dialog
 // keys, every input message told to the shared part with its time and every
-// key to the key policy, the program's name, the message boxes, and the
-// messages while work runs off the window's thread.
+// key to the key policy, the program's name, the message boxes' keys and
+// what they copy (MessageBox.cpp shows them), and the messages while work
+// runs off the window's thread.
 #include "FormsNative.h"
 #include "Win32.h"
 
@@ -224,13 +225,18 @@ void NativeSetDesktopIdentity(const std::string& /*DesktopFileId*/, const std::s
 void NativeMessageBox(
     const std::string& Caption, const std::string& Text, const std::string& Shown, bool Error)
 {
-    // Windows' box breaks lines at blanks alone: a long path gets breaks of
-    // its own.  Ctrl+C copies the whole text; screen readers read what the
-    // box shows.
+    // Ctrl+C copies the whole text; screen readers read what the box shows.
     const std::wstring text = Wide(Text);
     BoxText = &text;
-    ::MessageBoxW(MainWindow(), Wide(WithBreaks(Shown, "\n")).c_str(), Wide(Caption).c_str(),
-        MB_OK | (Error ? MB_ICONERROR : 0));
+    ShowBox(Caption, Shown, Error ? TBoxKind::Error : TBoxKind::Message);
+    BoxText = nullptr;
+}
+
+void NativeTextBox(const std::string& Caption, const std::string& Text)
+{
+    const std::wstring text = Wide(Text);
+    BoxText = &text;
+    ShowBox(Caption, Text, TBoxKind::Columns);
     BoxText = nullptr;
 }
 

@@ -63,6 +63,15 @@ int FormDpi(HWND Form);
 // form's default button.  Nothing for another window.
 void ShowDefaultFrame(HWND Window);
 
+// The kinds of message box: a message, an error (its icon and its sound),
+// or a text of lines and columns (in a fixed-pitch font, as wide as its
+// lines).
+enum class TBoxKind { Message, Error, Columns };
+// Shows a modal box over the main form (MessageBox.cpp): the text Shown,
+// each of its lines broken only where it would not fit, an OK button, and
+// the Caption; centred on the screen.  Returns once it is dismissed.
+void ShowBox(const std::string& Caption, const std::string& Shown, TBoxKind Kind);
+
 // What the program's windows, forms and progress boxes, handle alike: the
 // object a window is made for, kept from its creation (GWLP_USERDATA);
 // labels on the face colour; the busy pointer (over a box, one that takes
