@@ -375,7 +375,8 @@ TEST(Toolkit, BoxesEndWithTheirLastLine)
 }
 
 // A path in an error that fits the box shows on one line: no break is put
-// after each of its folders.
+// after each of its folders.  Whether it fits depends on the machine's
+// fonts; where it does not, it is broken only where its line is full.
 TEST(Toolkit, ErrorBoxKeepsAPathThatFitsOnOneLine)
 {
     for (const std::string failure : { "Read-only: \"C:\\Users\\ann\\Documents\\LUMAK3.REZ\"",
@@ -385,7 +386,10 @@ TEST(Toolkit, ErrorBoxKeepsAPathThatFitsOnOneLine)
         const TBoxSeen box = ReadBoxOf([&] { Application->ShowException(EInOutError(failure)); });
         ASSERT_TRUE(box.Shown);
         EXPECT_EQ(box.Lines, std::vector<std::string> { failure });
-        EXPECT_EQ(box.ShownLines, 1);
+        if (box.OneLineFits)
+            EXPECT_EQ(box.ShownLines, 1);
+        else
+            EXPECT_LE(box.ShownLines, 2) << "a text a little wider than its box is broken where a line is full";
         EXPECT_TRUE(box.Fits);
     }
 }

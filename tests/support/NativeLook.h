@@ -23,8 +23,10 @@ struct TBounds {
 // Looks counts the looks at the box while it stayed.  Lines are the lines
 // of its text as its text control holds them (an empty last one where the
 // text ends with a line end), ShownLines the lines it takes on the screen
-// at its width, more than Lines where one of them wraps; FixedPitch tells
-// whether its font has a fixed pitch.
+// at its width, more than Lines where one of them wraps; OneLineFits tells
+// whether the whole text, unbroken, would fit on one line of that width
+// (how wide a box makes its text, and so whether a text fits, depends on
+// the fonts of the machine); FixedPitch whether its font has a fixed pitch.
 struct TBoxSeen {
     bool Shown = false;
     std::string Caption, Text;
@@ -34,6 +36,7 @@ struct TBoxSeen {
     int Looks = 0;
     std::vector<std::string> Lines;
     int ShownLines = 0;
+    bool OneLineFits = false;
     bool FixedPitch = false;
 };
 
@@ -142,6 +145,26 @@ inline bool TextFits(HWND Static)
     return needed.right <= client.right && needed.bottom <= client.bottom;
 }
 
+// Whether a static control's text, unbroken, fits one line of its width.
+inline bool OneLineFitsIn(HWND Static)
+{
+    RECT client {};
+    ::GetClientRect(Static, &client);
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(Static)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        ::GetWindowTextW(Static, text.data(), static_cast<int>(text.size()))));
+    std::erase_if(text, [](wchar_t c) { return c == L'\r' || c == L'\n'; });
+    const HDC dc = ::GetDC(Static);
+    const HGDIOBJ old
+        = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(Static, WM_GETFONT, 0, 0)));
+    RECT needed { 0, 0, 0, 0 };
+    ::DrawTextW(dc, text.empty() ? L" " : text.c_str(), text.empty() ? 1 : static_cast<int>(text.size()),
+        &needed, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(Static, dc);
+    return needed.right <= client.right;
+}
+
 // The lines a static control's text takes at its width, wrapped as it
 // would wrap them, and whether its font has a fixed pitch.
 inline int ShownLinesOf(HWND Static, bool* FixedPitch = nullptr)
@@ -232,6 +255,7 @@ inline TBoxSeen ReadBoxOf(const std::function<void()>& Show, const TBoxLook& Loo
                     window, 0xFFFF, shown.data(), static_cast<int>(shown.size()))));
                 seen->Lines = LinesOf(Utf8Of(shown.data(), static_cast<int>(shown.size())));
                 seen->ShownLines = ShownLinesOf(::GetDlgItem(window, 0xFFFF), &seen->FixedPitch);
+                seen->OneLineFits = OneLineFitsIn(::GetDlgItem(window, 0xFFFF));
                 std::erase_if(shown, [](wchar_t c) { return c == L'\r' || c == L'\n'; });
                 seen->Text = Utf8Of(shown.data(), static_cast<int>(shown.size()));
                 seen->Fits = TextFits(::GetDlgItem(window, 0xFFFF));
@@ -368,6 +392,8 @@ inline TBoxSeen ReadBoxOf(const std::function<void()>& Show, const TBoxLook& Loo
         seen.Lines = LinesOf(text.toStdString());
         seen.ShownLines = (needed.height() + metrics.leading() + metrics.lineSpacing() / 2)
             / metrics.lineSpacing();
+        seen.OneLineFits = metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), 0, label->text()).width()
+            <= label->contentsRect().width();
         seen.FixedPitch = QFontInfo(label->font()).fixedPitch();
         QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
         seen.Copied = QGuiApplication::clipboard()->text().toStdString();
