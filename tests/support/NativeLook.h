@@ -125,68 +125,62 @@ inline std::string Utf8Of(const wchar_t* Text, int Length)
     return text;
 }
 
+// A static control's text as it is laid out in its font: the rectangle
+// DrawTextW needs for it (Format's DT_WORDBREAK wraps it at the control's
+// width; DT_SINGLELINE leaves it on one line, its line ends dropped), the
+// control's client area and the font's metrics.
+struct TTextLaid {
+    RECT Needed {}, Client {};
+    TEXTMETRICW Metrics {};
+};
+
+inline TTextLaid LayTextOf(HWND Static, UINT Format)
+{
+    TTextLaid laid;
+    ::GetClientRect(Static, &laid.Client);
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(Static)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        ::GetWindowTextW(Static, text.data(), static_cast<int>(text.size()))));
+    if (Format & DT_SINGLELINE)
+        std::erase_if(text, [](wchar_t c) { return c == L'\r' || c == L'\n'; });
+    if (text.empty())
+        text = L" ";
+    const HDC dc = ::GetDC(Static);
+    const HGDIOBJ old
+        = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(Static, WM_GETFONT, 0, 0)));
+    laid.Needed = { 0, 0, (Format & DT_WORDBREAK) ? laid.Client.right : 0, 0 };
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &laid.Needed,
+        Format | DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
+    ::GetTextMetricsW(dc, &laid.Metrics);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(Static, dc);
+    return laid;
+}
+
 // Whether a static control's text, wrapped as the control wraps it, lies
 // inside its client area.
 inline bool TextFits(HWND Static)
 {
-    RECT client {};
-    ::GetClientRect(Static, &client);
-    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(Static)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        ::GetWindowTextW(Static, text.data(), static_cast<int>(text.size()))));
-    const HDC dc = ::GetDC(Static);
-    const HGDIOBJ old
-        = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(Static, WM_GETFONT, 0, 0)));
-    RECT needed { 0, 0, client.right, 0 };
-    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
-        DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(Static, dc);
-    return needed.right <= client.right && needed.bottom <= client.bottom;
+    const TTextLaid laid = LayTextOf(Static, DT_WORDBREAK);
+    return laid.Needed.right <= laid.Client.right && laid.Needed.bottom <= laid.Client.bottom;
 }
 
 // Whether a static control's text, unbroken, fits one line of its width.
 inline bool OneLineFitsIn(HWND Static)
 {
-    RECT client {};
-    ::GetClientRect(Static, &client);
-    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(Static)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        ::GetWindowTextW(Static, text.data(), static_cast<int>(text.size()))));
-    std::erase_if(text, [](wchar_t c) { return c == L'\r' || c == L'\n'; });
-    const HDC dc = ::GetDC(Static);
-    const HGDIOBJ old
-        = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(Static, WM_GETFONT, 0, 0)));
-    RECT needed { 0, 0, 0, 0 };
-    ::DrawTextW(dc, text.empty() ? L" " : text.c_str(), text.empty() ? 1 : static_cast<int>(text.size()),
-        &needed, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(Static, dc);
-    return needed.right <= client.right;
+    const TTextLaid laid = LayTextOf(Static, DT_SINGLELINE);
+    return laid.Needed.right <= laid.Client.right;
 }
 
 // The lines a static control's text takes at its width, wrapped as it
 // would wrap them, and whether its font has a fixed pitch.
 inline int ShownLinesOf(HWND Static, bool* FixedPitch = nullptr)
 {
-    RECT client {};
-    ::GetClientRect(Static, &client);
-    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(Static)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        ::GetWindowTextW(Static, text.data(), static_cast<int>(text.size()))));
-    const HDC dc = ::GetDC(Static);
-    const HGDIOBJ old
-        = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(Static, WM_GETFONT, 0, 0)));
-    RECT needed { 0, 0, client.right, 0 };
-    ::DrawTextW(dc, text.empty() ? L" " : text.c_str(), text.empty() ? 1 : static_cast<int>(text.size()),
-        &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
-    TEXTMETRICW metrics {};
-    ::GetTextMetricsW(dc, &metrics);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(Static, dc);
+    const TTextLaid laid = LayTextOf(Static, DT_WORDBREAK);
     if (FixedPitch)
-        *FixedPitch = (metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0; // set for variable pitch
-    return metrics.tmHeight > 0 ? static_cast<int>((needed.bottom + metrics.tmHeight / 2) / metrics.tmHeight) : 0;
+        *FixedPitch = (laid.Metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0; // set for variable pitch
+    const LONG line = laid.Metrics.tmHeight;
+    return line > 0 ? static_cast<int>((laid.Needed.bottom + line / 2) / line) : 0;
 }
 
 // What Ctrl+C in a box puts on the clipboard: the key from the queue, as
