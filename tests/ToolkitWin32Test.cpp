@@ -227,8 +227,9 @@ HWND BoxUp()
 TEST(ToolkitWin32, ErrorBoxBreaksALongPathOnlyWhereItWouldNotFit)
 {
     std::string path = "C:\\Users\\ann\\Documents";
+    // Piece by piece: literal + temporary makes GCC 12 warn of overlapping copies, wrongly.
     for (int i = 0; i < 12; ++i)
-        path += "\\tables-of-" + std::to_string(1900 + 100 * i);
+        path.append("\\tables-of-").append(std::to_string(1900 + 100 * i));
     path += "\\LUMAK3.REZ";
     const std::string failure = "I/O error creating \"" + path + "\": Access denied";
     std::vector<std::wstring> lines;
