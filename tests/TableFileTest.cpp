@@ -169,6 +169,15 @@ const std::string Earlier = "the earlier table\r\n";
 constexpr uid_t Nobody = 65534;
 constexpr uid_t Daemon = 1; // another ordinary user
 
+// The table a run writes for these arguments, made in a directory of its
+// own, so that the test's directory stays as it was.
+std::string TableElsewhere(const char* start, const char* count)
+{
+    const TScratchDir elsewhere;
+    EasterTableRun(ReadYears(start, count));
+    return ReadFile(ResultFileName);
+}
+
 // Runs the table and returns the text of the error it raised; with every,
 // the equinox found for every year (a run of seconds for a million years).
 std::string FailureOf(const char* start, const char* count, bool every = false)
@@ -1070,11 +1079,7 @@ TEST_F(TableFile, InPlaceOnANearlyFullFileSystemSavesWhatAPlainWriteWould)
     // staged beside the file as well, it would need that space twice over.
     // With the temporary directory on the same small file system, the
     // staging goes to memory.
-    const std::string expected = [] {
-        const TScratchDir elsewhere;
-        EasterTableRun(ReadYears("1000", "5000"));
-        return ReadFile(ResultFileName);
-    }();
+    const std::string expected = TableElsewhere("1000", "5000");
     ASSERT_GT(expected.size(), 128000u);
     fs::create_directory("small");
     if (mount("lumak3-test", "small", "tmpfs", 0, "size=200k") != 0)
@@ -1240,11 +1245,7 @@ TEST_F(TableFile, SignalAsAHiddenNewFileIsMadeLeavesNoFileBehind)
 // then ends the process: the new table whole, the status the signal's.
 TEST_F(TableFile, SignalDuringTheFinalCopyInPlaceLeavesOneWholeTable)
 {
-    const std::string table = [] {
-        const TScratchDir elsewhere;
-        EasterTableRun(ReadYears("1950", "50000"));
-        return ReadFile(ResultFileName);
-    }();
+    const std::string table = TableElsewhere("1950", "50000");
     ASSERT_GT(table.size(), std::size_t { 1 } << 20);
     const struct {
         const char* what;
@@ -1476,11 +1477,7 @@ TEST_F(TableFile, InPlaceUnderADescriptorLimitKeepsTheEarlierTableOrSaysWhy)
 // free space and what the earlier table gives back.
 TEST_F(TableFile, TableThatFitsOnlyOverTheEarlierOneIsWrittenInPlace)
 {
-    const std::string table = [] {
-        const TScratchDir elsewhere;
-        EasterTableRun(ReadYears("1", "370000"));
-        return ReadFile(ResultFileName);
-    }();
+    const std::string table = TableElsewhere("1", "370000");
     ASSERT_EQ(table.size(), 10654133u);
     fs::create_directory("small");
     if (mount("lumak3-test", "small", "tmpfs", 0, "size=64m") != 0)

@@ -1,26 +1,14 @@
 // Asks an X window to close, as a window manager does when its close box is
 // pressed: a WM_DELETE_WINDOW message.
 //   close_request WINDOW-ID
+#include "XcbAtom.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
-{
-    const auto cookie
-        = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t { XCB_ATOM_NONE };
-    std::free(reply);
-    return atom;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {

@@ -23,6 +23,8 @@
 //       its queue: for a key made before what the window shows now.
 // The keys are seen as a second client of the windows sees them: the core
 // protocol lets any number of clients select a window's key presses.
+#include "XcbAtom.h"
+
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -35,16 +37,6 @@
 #include <vector>
 
 namespace {
-
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
-{
-    const auto cookie
-        = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t { XCB_ATOM_NONE };
-    std::free(reply);
-    return atom;
-}
 
 // The next event, or nullptr once Milliseconds have passed without one.
 xcb_generic_event_t* NextEvent(xcb_connection_t* connection, int Milliseconds)
